@@ -1,0 +1,137 @@
+// Runs one request through an agent orchestrator and turns its output into the live and stored reply.
+import { createLogger } from './logging';
+import { StreamingStore } from '../streaming/streamingStore';
+import { SSELineSplitter, parsePayload } from '../models/sseLines';
+import type { AgentRunRequest, AgentRunResult } from '../messageProcessor/types';
+
+/** What one run needs of the main loop. */
+export interface RunnableOrchestrator {
+  runStream(
+    text: string,
+    historyMessages?: { role: string; content: string }[],
+    collaborationIndex?: number,
+    signal?: AbortSignal,
+  ): ReadableStream<Uint8Array>;
+}
+
+export interface OrchestratorFactory {
+  (config: {
+    conversationId: string;
+    messageId: string;
+    userMessageId: string;
+  }): Promise<RunnableOrchestrator>;
+}
+
+const logger = createLogger('UnifiedAgentOrchestrator');
+
+/** A failed run's output ends with this line's object instead of [DONE]. */
+class RunFailedError extends Error {}
+
+export class UnifiedAgentOrchestrator {
+  constructor(private readonly createOrchestrator: OrchestratorFactory) {}
+
+  async process(request: AgentRunRequest): Promise<AgentRunResult> {
+    try {
+      const orchestrator = await this.createOrchestrator({
+        conversationId: request.conversationId,
+        messageId: request.aiMessageId,
+        userMessageId: request.userMessageId,
+      });
+      const stream = orchestrator.runStream(
+        request.messageContent,
+        request.historyMessages,
+        request.collaborationIndex,
+        request.signal,
+      );
+      await this.consumeStream(stream, request);
+      return { success: true, content: '' };
+    } catch (error) {
+      logger.error('[UnifiedAgentOrchestrator] Processing failed:', error);
+      StreamingStore.errorStream(request.aiMessageId, error instanceof Error ? error.message : 'Unknown error');
+      throw error;
+    }
+  }
+
+  async consumeStream(stream: ReadableStream<Uint8Array>, request: AgentRunRequest): Promise<void> {
+    const { aiMessageId, conversationId, signal } = request;
+    const modelId = request.modelId ?? '';
+    const decoder = new TextDecoder('utf-8');
+    const splitter = new SSELineSplitter();
+    const reader = stream.getReader();
+    let content = '';
+    let reasoning = '';
+    let runError: string | null = null;
+
+    const handle = (payloads: string[]) => {
+      for (const payload of payloads) {
+        const data = parsePayload(payload) as Record<string, any> | undefined;
+        if (data === undefined || data === null || typeof data !== 'object') continue;
+        if (data.type === 'orchestrator') continue;
+        if (!('choices' in data) && typeof data.error === 'string') {
+          runError = data.error;
+          continue;
+        }
+        const delta = Array.isArray(data.choices) ? data.choices[0]?.delta : undefined;
+        if (delta && typeof delta.content === 'string' && delta.content) content += delta.content;
+        if (delta && typeof delta.reasoning_content === 'string' && delta.reasoning_content) {
+          reasoning += delta.reasoning_content;
+        }
+        StreamingStore.updateContent(aiMessageId, { content, reasoning, modelId, status: 'streaming' });
+      }
+    };
+
+    let stopped = false;
+    for (;;) {
+      if (signal?.aborted) {
+        stopped = true;
+        break;
+      }
+      const { done, value } = await reader.read();
+      if (done) {
+        handle(splitter.push(decoder.decode()));
+        handle(splitter.flush());
+        break;
+      }
+      handle(splitter.push(decoder.decode(value, { stream: true })));
+    }
+    if (stopped) {
+      reader.cancel().catch(() => undefined);
+    }
+
+    // The run's own failure line: a stop that raced the read is still a stop; anything
+    // else is a failure, never an empty success.
+    if (runError !== null && !signal?.aborted) {
+      if (content || reasoning) await this.finish(request, conversationId, content, reasoning, modelId);
+      throw new RunFailedError(runError);
+    }
+    await this.finish(request, conversationId, content, reasoning, modelId);
+  }
+
+  private async finish(
+    request: AgentRunRequest,
+    conversationId: string,
+    content: string,
+    reasoning: string,
+    modelId: string,
+  ): Promise<void> {
+    const { aiMessageId } = request;
+    StreamingStore.updateContent(aiMessageId, { content, reasoning, modelId, status: 'completed' });
+    StreamingStore.completeStream(aiMessageId);
+    const now = new Date().toISOString();
+    await request.replaceMessage(conversationId, aiMessageId, {
+      id: aiMessageId,
+      role: 'assistant',
+      content,
+      reasoningContent: reasoning,
+      modelId: request.modelId ?? undefined,
+      createdAt: now,
+      updatedAt: now,
+    });
+  }
+}
+
+const notReady: OrchestratorFactory = async () => {
+  throw new Error('Agent engine is not available');
+};
+
+export const unifiedAgentOrchestrator = new UnifiedAgentOrchestrator(notReady);
