@@ -1,0 +1,6 @@
+import { afterEach } from 'vitest';
+import { uninstallFakeHost } from './fakeHost';
+
+afterEach(() => {
+  uninstallFakeHost();
+});

@@ -1,0 +1,78 @@
+/// <reference types="vitest/config" />
+import { createHash } from 'node:crypto';
+import { defineConfig, type Plugin } from 'vite';
+import react from '@vitejs/plugin-react';
+
+// The host embeds exactly one page, one script and the public images: styles travel inside
+// the script, and the script is named after the first 8 hex digits of its content's SHA-256.
+function singleScriptBundle(): Plugin {
+  return {
+    name: 'corvane-single-script',
+    apply: 'build',
+    enforce: 'post',
+    generateBundle: {
+      order: 'post',
+      handler(_options, bundle) {
+        const css: string[] = [];
+        for (const [name, item] of Object.entries(bundle)) {
+          if (item.type === 'asset' && name.endsWith('.css')) {
+            css.push(typeof item.source === 'string' ? item.source : Buffer.from(item.source).toString('utf8'));
+            delete bundle[name];
+          }
+        }
+        const entries = Object.values(bundle).filter((item) => item.type === 'chunk' && item.isEntry);
+        if (entries.length !== 1 || entries[0].type !== 'chunk') {
+          this.error(`expected one entry chunk, found ${entries.length}`);
+        }
+        const chunk = entries[0];
+        if (css.length > 0) {
+          const inject =
+            `(()=>{const s=document.createElement("style");s.textContent=${JSON.stringify(css.join('\n'))};` +
+            `document.head.appendChild(s);})();\n`;
+          chunk.code = inject + chunk.code;
+        }
+        const oldName = chunk.fileName;
+        const code = chunk.code;
+        const hash = createHash('sha256').update(code).digest('hex').slice(0, 8);
+        const newName = `assets/index-${hash}.js`;
+        delete bundle[oldName];
+        this.emitFile({ type: 'asset', fileName: newName, source: code });
+        const html = bundle['index.html'];
+        if (html && html.type === 'asset') {
+          const text = typeof html.source === 'string' ? html.source : Buffer.from(html.source).toString('utf8');
+          html.source = text
+            .split(`/${oldName}`)
+            .join(`/${newName}`)
+            .replace(/\s*<link rel="stylesheet"[^>]*>/g, '')
+            .replace(/\s*<link rel="modulepreload"[^>]*>/g, '');
+        }
+      },
+    },
+  };
+}
+
+export default defineConfig({
+  plugins: [react(), singleScriptBundle()],
+  base: '/',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    cssCodeSplit: false,
+    modulePreload: { polyfill: false },
+    sourcemap: false,
+    rolldownOptions: {
+      output: {
+        codeSplitting: false,
+        entryFileNames: 'assets/index.js',
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    setupFiles: ['./test-support/setup.ts'],
+    include: ['**/*.test.ts', '**/*.test.tsx'],
+    exclude: ['node_modules/**', 'dist/**'],
+    restoreMocks: true,
+  },
+});
