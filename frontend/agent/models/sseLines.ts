@@ -6,16 +6,15 @@
  */
 export class SSELineSplitter {
   private pending = '';
+  /** Whether any "data: " line (the provider's [DONE] included) went by. */
+  sawDataLine = false;
 
   push(text: string): string[] {
     const combined = this.pending + text;
     const lines = combined.split('\n');
     this.pending = lines.pop() ?? '';
     const payloads: string[] = [];
-    for (const line of lines) {
-      const payload = dataPayload(line);
-      if (payload !== null) payloads.push(payload);
-    }
+    for (const line of lines) this.take(line, payloads);
     return payloads;
   }
 
@@ -23,19 +22,17 @@ export class SSELineSplitter {
   flush(): string[] {
     const rest = this.pending;
     this.pending = '';
-    if (!rest.trim()) return [];
-    const payload = dataPayload(rest);
-    return payload === null ? [] : [payload];
+    const payloads: string[] = [];
+    if (rest.trim()) this.take(rest, payloads);
+    return payloads;
   }
-}
 
-/** The trimmed payload of a data line, or null for anything else (and for "[DONE]"). */
-export function dataPayload(line: string): string | null {
-  if (!line.trim()) return null;
-  if (!line.startsWith('data: ')) return null;
-  const payload = line.slice(6).trim();
-  if (payload === '[DONE]') return null;
-  return payload;
+  private take(line: string, out: string[]): void {
+    if (!line.trim() || !line.startsWith('data: ')) return;
+    this.sawDataLine = true;
+    const payload = line.slice(6).trim();
+    if (payload !== '[DONE]') out.push(payload);
+  }
 }
 
 /** Parses a payload as JSON; an unparsable payload is skipped. */

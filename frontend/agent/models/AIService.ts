@@ -1,0 +1,81 @@
+// Builds and sends one chat-completion request; hands back the open response.
+import { createLogger } from '../log';
+import { isKeySafeAddress, maskSecret } from './secrets';
+import type { ChatCompletionMessage, CompletionOptions, CustomModelConfig } from './types';
+
+const logger = createLogger('AIService');
+
+export function buildCompletionUrl(baseUrl: string, endpoint?: string): string {
+  const base = baseUrl.endsWith('/') ? baseUrl.slice(0, -1) : baseUrl;
+  return base + (endpoint || '/chat/completions');
+}
+
+/** Member order matters to some providers: model, messages, stream, extras, tools. */
+export function buildCompletionBody(
+  messages: ChatCompletionMessage[],
+  config: CustomModelConfig,
+  options: CompletionOptions,
+): string {
+  const body: Record<string, unknown> = {
+    model: config.modelName,
+    messages,
+    stream: options.stream ?? true,
+  };
+  for (const [key, value] of Object.entries(config.extraBody ?? {})) body[key] = value;
+  if (options.tools && options.tools.length > 0) {
+    body.tools = options.tools;
+    body.tool_choice = 'auto';
+  }
+  return JSON.stringify(body);
+}
+
+export class AIServiceImpl {
+  async completeWithCustomModel(
+    messages: ChatCompletionMessage[],
+    config: CustomModelConfig,
+    options: CompletionOptions = {},
+  ): Promise<Response> {
+    const url = buildCompletionUrl(config.baseUrl, config.endpoint);
+    try {
+      if (!isKeySafeAddress(url)) {
+        throw new Error(`Refusing to send the API key to an insecure address: ${safeOrigin(url)}`);
+      }
+      const response = await fetch(url, {
+        method: 'POST',
+        headers: {
+          'Content-Type': 'application/json',
+          Authorization: `Bearer ${config.apiKey}`,
+        },
+        body: buildCompletionBody(messages, config, options),
+        signal: options.signal,
+      });
+      if (response.status < 200 || response.status > 299) {
+        const raw = await response.text().catch(() => '');
+        const text = maskSecret(raw, config.apiKey);
+        logger.error(`[AIService] API error response: ${text}`);
+        throw new Error(`API request failed: ${response.status} - ${text}`);
+      }
+      return response;
+    } catch (error) {
+      logger.error('Custom model call failed:', describe(error), {
+        model: config.modelName,
+        baseUrl: config.baseUrl,
+      });
+      throw error;
+    }
+  }
+}
+
+function safeOrigin(url: string): string {
+  try {
+    return new URL(url).origin;
+  } catch {
+    return 'invalid address';
+  }
+}
+
+function describe(error: unknown): string {
+  return error instanceof Error ? `${error.name}: ${error.message}` : String(error);
+}
+
+export const AIService = new AIServiceImpl();

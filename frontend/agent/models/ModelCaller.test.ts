@@ -1,0 +1,203 @@
+// @vitest-environment node
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { ModelCaller } from './ModelCaller';
+import { buildCompletionUrl } from './AIService';
+import { INCOMPLETE_MODEL_ERROR } from './AIOrchestrationService';
+import { answer, answerEvents, errorReply, sseText, splitBytes, startFakeProvider, type FakeProvider } from '../testing/fakeProvider.mjs';
+import type { ToolDefinition } from '../tools/types';
+
+const KEY = 'sk-test-SECRET-1234567890';
+let fake: FakeProvider;
+
+beforeAll(async () => {
+  fake = await startFakeProvider();
+});
+afterAll(async () => {
+  await fake.close();
+});
+
+const model = (over: Record<string, unknown> = {}) => ({
+  id: 'model_1',
+  name: 'Main',
+  provider: 'DeepSeek',
+  modelName: 'deepseek-chat',
+  apiKey: KEY,
+  baseUrl: fake.url,
+  ...over,
+});
+
+function streamOf(chunks: Array<string | Uint8Array>): ReadableStream<Uint8Array> {
+  const enc = new TextEncoder();
+  return new ReadableStream({
+    start(c) {
+      for (const x of chunks) c.enqueue(typeof x === 'string' ? enc.encode(x) : x);
+      c.close();
+    },
+  });
+}
+
+const tool: ToolDefinition = {
+  type: 'function',
+  function: { name: 'call_model', description: 'd', parameters: { type: 'object', properties: {} } },
+};
+
+describe('request on the wire', () => {
+  it('posts compact JSON in member order with the bearer key', async () => {
+    fake.enqueue(answer({ content: 'hi' }));
+    const messages = [{ role: 'user' as const, content: '你好' }];
+    const result = await ModelCaller.call({ model: model({ provider: 'minimax', baseUrl: fake.url + '/' }), messages, tools: [tool] });
+    expect(result).toEqual({ content: 'hi', reasoningContent: '' });
+    const req = fake.requests.at(-1)!;
+    expect(req.method).toBe('POST');
+    expect(req.url).toBe('/chatcompletion_v2');
+    expect(req.headers['content-type']).toBe('application/json');
+    expect(req.headers.authorization).toBe(`Bearer ${KEY}`);
+    expect(req.raw).toBe(
+      JSON.stringify({ model: 'deepseek-chat', messages, stream: true, reasoning_split: true, tools: [tool], tool_choice: 'auto' }),
+    );
+  });
+
+  it.each([
+    ['unknown provider, empty tool list', { provider: 'Acme' }, [], '/chat/completions', ['model', 'messages', 'stream']],
+    ['deepseek in any case', { provider: 'dEePsEeK' }, undefined, '/chat/completions', ['model', 'messages', 'stream']],
+    ['gemini reaches the compatible path', { provider: 'Gemini' }, undefined, '/openai/chat/completions', ['model', 'messages', 'stream']],
+    ['empty modelName sends the name', { modelName: '', name: 'my-model' }, undefined, '/chat/completions', ['model', 'messages', 'stream']],
+  ])('%s', async (_label, over, tools, path, keys) => {
+    fake.enqueue(answer({ content: 'x' }));
+    await ModelCaller.call({ model: model(over), messages: [{ role: 'user', content: 'q' }], tools: tools as ToolDefinition[] | undefined });
+    const req = fake.requests.at(-1)!;
+    expect(req.url).toBe(path);
+    expect(Object.keys(req.body)).toEqual(keys);
+    if ((over as any).name === 'my-model') expect(req.body.model).toBe('my-model');
+  });
+
+  it('cuts exactly one trailing slash', () => {
+    expect(buildCompletionUrl('https://h/v1/')).toBe('https://h/v1/chat/completions');
+    expect(buildCompletionUrl('https://h/v1//', '/x')).toBe('https://h/v1//x');
+  });
+
+  it('refuses incomplete models and insecure addresses before any request', async () => {
+    const spy = vi.spyOn(globalThis, 'fetch');
+    const messages = [{ role: 'user' as const, content: 'q' }];
+    await expect(ModelCaller.call({ model: model({ apiKey: '' }), messages })).rejects.toThrow(INCOMPLETE_MODEL_ERROR);
+    for (const baseUrl of ['http://example.com/v1', 'http://10.0.0.1:8080', 'ftp://127.0.0.1']) {
+      const err = await ModelCaller.call({ model: model({ baseUrl }), messages }).catch((e: Error) => e);
+      expect(err).toBeInstanceOf(Error);
+      expect(String(err)).not.toContain(KEY);
+    }
+    expect(spy).not.toHaveBeenCalled();
+    spy.mockRestore();
+  });
+});
+
+describe('error answers', () => {
+  it('turns a non-2xx status into a capped error with the key masked, logging no key', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    fake.enqueue(errorReply(401, `{"error":"bad key ${KEY}"}` + 'x'.repeat(5000)));
+    const err = (await ModelCaller.call({ model: model(), messages: [{ role: 'user', content: 'q' }] }).catch((e) => e)) as Error;
+    expect(err.message.startsWith('API request failed: 401 - {"error":"bad key ***"}')).toBe(true);
+    expect(err.message.length).toBeLessThan(2100);
+    const logged = JSON.stringify(errors.mock.calls.map((c) => c.map(String)));
+    expect(logged).toContain('[AIService] API error response:');
+    expect(logged).not.toContain(KEY);
+    errors.mockRestore();
+  });
+
+  it.each([
+    ['a JSON document', { status: 200, body: '{"id":"x","choices":[{"message":{"content":"hi"}}]}' }],
+    ['an empty body', { status: 200, body: '' }],
+  ])('a 2xx answer without data lines (%s) is an error', async (_l, script) => {
+    fake.enqueue(script);
+    await expect(ModelCaller.call({ model: model(), messages: [{ role: 'user', content: 'q' }] })).rejects.toThrow(
+      /Model response contained no data/,
+    );
+  });
+
+  it('stops reading when aborted mid-stream', async () => {
+    const controller = new AbortController();
+    fake.enqueue({ ...answer({ content: 'slow answer here', chunks: 20 }), delayMs: 50 });
+    const seen: string[] = [];
+    const p = ModelCaller.call({
+      model: model(),
+      messages: [{ role: 'user', content: 'q' }],
+      signal: controller.signal,
+      onContent: (t) => {
+        seen.push(t);
+        controller.abort();
+      },
+    });
+    await expect(p).rejects.toMatchObject({ name: 'AbortError' });
+    expect(seen.length).toBeGreaterThan(0);
+  });
+});
+
+describe('stream parsing', () => {
+  it('reads lines and characters split across chunks, reasoning and tool-call fragments', async () => {
+    const text = sseText(
+      answerEvents({
+        reasoning: '先想一想🙂',
+        content: '答案：中文 ✓',
+        toolCalls: [
+          { id: 'call_a', name: 'call_model', arguments: '{"model_id":"m2","task":"翻译"}' },
+          { id: 'call_b', name: 'other' },
+        ],
+      }),
+    );
+    for (const n of [1, 3, 17, 200, new TextEncoder().encode(text).length]) {
+      const contents: string[] = [];
+      const r = await ModelCaller.parseStreamResponse(streamOf(splitBytes(text, n)), (t) => contents.push(t));
+      expect(r.content).toBe('答案：中文 ✓');
+      expect(r.reasoningContent).toBe('先想一想🙂');
+      expect(r.toolCalls).toEqual([
+        { id: 'call_a', type: 'function', function: { name: 'call_model', arguments: '{"model_id":"m2","task":"翻译"}' } },
+        { id: 'call_b', type: 'function', function: { name: 'other', arguments: '' } },
+      ]);
+      expect(contents.at(-1)).toBe('答案：中文 ✓');
+    }
+  });
+
+  it('applies the line rules', async () => {
+    const d = (delta: object, extra: object = {}) => JSON.stringify({ choices: [{ delta }], ...extra });
+    const body = [
+      `data: ${d({ content: 'a' })}\r\n`,
+      `data:${d({ content: 'NO-SPACE' })}\n`,
+      `  data: ${d({ content: 'LEADING' })}\n`,
+      `event: message\n: comment\n\n`,
+      `data: [DONE]\n`,
+      `data: ${JSON.stringify({ choices: [{ delta: { content: 'b' } }, { delta: { content: 'SECOND' } }] })}\n`,
+      `data: not json\n`,
+      `data: {"error":{"message":"x"}}\n`,
+      `data: ${d({ content: '' })}\n`,
+      `data: ${d({ content: 'c' })}`,
+    ];
+    const calls: string[] = [];
+    const r = await ModelCaller.parseStreamResponse(streamOf(body), (t) => calls.push(t));
+    expect(r).toEqual({ content: 'abc', reasoningContent: '' });
+    expect(calls).toEqual(['a', 'ab', 'abc']);
+  });
+
+  it('merges tool-call deltas without index into one call', async () => {
+    const d = (tc: object) => `data: ${JSON.stringify({ choices: [{ delta: { tool_calls: [tc] } }] })}\n`;
+    const r = await ModelCaller.parseStreamResponse(
+      streamOf([
+        d({ id: 'one', function: { name: 'first', arguments: '{"a":' } }),
+        d({ id: 'two', type: 'other', function: { name: 'second', arguments: '1}' } }),
+      ]),
+    );
+    expect(r.toolCalls).toEqual([{ id: 'two', type: 'function', function: { name: 'second', arguments: '{"a":1}' } }]);
+  });
+
+  it('forwards every chunk unchanged to the sink before parsing it', async () => {
+    fake.enqueue(answer({ content: 'forwarded 文本', chunks: 9 }));
+    const got: Uint8Array[] = [];
+    const r = await ModelCaller.callStream({ model: model(), messages: [{ role: 'user', content: 'q' }] }, (c) => got.push(c));
+    expect(r.content).toBe('forwarded 文本');
+    const text = new TextDecoder().decode(Buffer.concat(got));
+    expect(text).toContain('data: [DONE]');
+    expect(text).toBe(new TextDecoder().decode(Buffer.concat(answer({ content: 'forwarded 文本', chunks: 9 }).chunks!)));
+  });
+
+  it('throws when the response has no body', async () => {
+    await expect(ModelCaller.parseStreamResponse(null)).rejects.toThrow('Response body is empty');
+  });
+});
