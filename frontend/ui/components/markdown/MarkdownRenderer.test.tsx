@@ -1,0 +1,99 @@
+import '../../testing';
+import { render } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { MarkdownRenderer } from './MarkdownRenderer';
+
+function md(content: string) {
+  return render(<MarkdownRenderer content={content} />).container.firstElementChild as HTMLElement;
+}
+
+describe('MarkdownRenderer code boxes', () => {
+  it.each([
+    ['```sql\nSELECT id FROM t WHERE n = 1;\n```', 'sql', true],
+    ['```\nSELECT 1;\n```', 'text', false],
+    ['```klingon\nqaStaH nuq\n```', 'klingon', false],
+    ['```ts\nconst a: number = 1;\n```', 'ts', true],
+    ['```python extra words\ndef f(): return "x"\n```', 'python', true],
+  ])('%j → label %s, highlighted %s', (src, label, highlighted) => {
+    const root = md(src);
+    const box = root.querySelector('[data-code-box]') as HTMLElement;
+    expect(box).not.toBeNull();
+    const header = box.firstElementChild as HTMLElement;
+    expect(header.textContent).toBe(label);
+    expect(header.style.textTransform).toBe('uppercase');
+    const code = box.querySelector('pre > code')!;
+    expect(code.querySelectorAll('[class^="hljs-"]').length > 0).toBe(highlighted);
+    if (highlighted) expect(code.classList.contains('hljs')).toBe(true);
+  });
+
+  it('the pre carries the scrolling content record', () => {
+    const pre = md('```js\nlet x = 1\n```').querySelector('pre')!;
+    expect(pre.style.maxHeight).toBe('500px');
+    expect(pre.style.overflow).toBe('auto');
+  });
+});
+
+describe('MarkdownRenderer safety', () => {
+  it('shows raw HTML as text', () => {
+    const root = md('Hello <b>bold</b> <script>alert(1)</script> <img src=x onerror=alert(1)>');
+    expect(root.querySelector('b, script, img')).toBeNull();
+    expect(root.textContent).toContain('<b>bold</b>');
+    expect(root.textContent).toContain('<script>');
+  });
+
+  it.each([
+    ['[x](javascript:alert(1))', ''],
+    ['[x](vbscript:msgbox)', ''],
+    ['[x](data:text/html,hi)', ''],
+    ['[x](docs/readme.md)', 'docs/readme.md'],
+    ['[x](#frag)', '#frag'],
+    ['[x](https://example.org/a?b=1)', 'https://example.org/a?b=1'],
+    ['[x](mailto:a@b.c)', 'mailto:a@b.c'],
+  ])('%s → href %j', (src, href) => {
+    const a = md(src).querySelector('a')!;
+    expect(a.getAttribute('href') ?? '').toBe(href);
+    expect(a.getAttribute('target')).toBe('_blank');
+    expect(a.getAttribute('rel')).toBe('noopener noreferrer');
+  });
+
+  it('filters image addresses too', () => {
+    expect(md('![i](javascript:x)').querySelector('img')!.getAttribute('src') ?? '').toBe('');
+  });
+});
+
+describe('MarkdownRenderer elements', () => {
+  it('inline code uses the code record', () => {
+    const code = md('use `npm ci` here').querySelector('code')!;
+    expect(code.style.fontFamily).toContain('SFMono-Regular');
+    expect(code.style.color).toBe('rgb(51, 51, 51)');
+  });
+
+  it('GFM table with collapsed borders and grey head', () => {
+    const root = md('| a | b |\n|---|---|\n| 1 | 2 |');
+    const table = root.querySelector('table')!;
+    expect(table.style.borderCollapse).toBe('collapse');
+    expect(root.querySelector('thead')!.style.backgroundColor).toBe('rgb(245, 245, 245)');
+    expect(root.querySelector('th')!.style.border).toBe('1px solid rgb(224, 224, 224)');
+  });
+
+  it('soft break is a space, blank line a new paragraph', () => {
+    const root = md('one\ntwo\n\nthree');
+    const ps = root.querySelectorAll('p');
+    expect(ps).toHaveLength(2);
+    expect(ps[0].textContent).toBe('one\ntwo');
+  });
+
+  it('strikethrough, task list and autolink come from GFM', () => {
+    const root = md('~~gone~~\n\n- [x] done\n\nsee https://example.org');
+    expect(root.querySelector('del')!.style.textDecoration).toBe('line-through');
+    expect(root.querySelector('input[type="checkbox"]')).not.toBeNull();
+    expect(root.querySelector('a')!.getAttribute('href')).toBe('https://example.org');
+  });
+
+  it('empty content gives an empty container; style merges over it', () => {
+    const root = render(<MarkdownRenderer content="" style={{ fontSize: '12px' }} />).container.firstElementChild as HTMLElement;
+    expect(root.children).toHaveLength(0);
+    expect(root.style.fontSize).toBe('12px');
+    expect(root.style.lineHeight).toBe('1.6');
+  });
+});

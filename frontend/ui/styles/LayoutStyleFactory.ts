@@ -1,0 +1,181 @@
+import type { CSSProperties } from 'react';
+import { ThemedFactory } from './ThemedFactory';
+
+// Records of the window layout: root, sidebar, chat area, tool strip, title bar.
+export interface WindowButtonStyle {
+  color: string;
+  hoverBackgroundColor: string;
+  hoverColor: string;
+}
+
+export class LayoutStyleFactory extends ThemedFactory {
+  createAppStyles() {
+    return {
+      container: { height: '100%', display: 'flex', flexDirection: 'row', backgroundColor: this.c.background.paper } as CSSProperties,
+      mainContent: { flex: 1, height: '100%', overflow: 'hidden', display: 'flex', flexDirection: 'row' } as CSSProperties,
+    };
+  }
+
+  createSidebarStyles() {
+    const c = this.c;
+    const base: CSSProperties = {
+      flexShrink: 0,
+      backgroundColor: c.tertiary,
+      height: '100%',
+      display: 'flex',
+      flexDirection: 'column',
+      position: 'relative',
+      overflow: 'hidden',
+      transition: 'width 0.3s ease-out',
+    };
+    return {
+      collapsedContainer: { ...base, width: '0px', borderRight: 'none' } as CSSProperties,
+      expandedContainer: { ...base, width: '210px', borderRight: `1px solid ${c.border}` } as CSSProperties,
+      content: { height: '100%', display: 'flex', flexDirection: 'column', transition: 'opacity 0.3s ease' } as CSSProperties,
+      mainSection: { flex: 1, display: 'flex', flexDirection: 'column', minHeight: 0 } as CSSProperties,
+      chatList: { flex: 1, overflowY: 'auto', overflowX: 'hidden' } as CSSProperties,
+    };
+  }
+
+  createChatAreaStyles() {
+    const c = this.c;
+    const dot: CSSProperties = {
+      width: '4px',
+      height: '4px',
+      borderRadius: '50%',
+      backgroundColor: c.text.secondary,
+      animation: 'pulse 1.4s ease-in-out infinite',
+    };
+    return {
+      container: {
+        flex: 1,
+        display: 'flex',
+        flexDirection: 'column',
+        backgroundColor: c.background.paper,
+        height: '100%',
+        minHeight: 0,
+        overflow: 'hidden',
+      } as CSSProperties,
+      messageList: {
+        ...this.createScrollableContainer().vertical,
+        padding: '30px 0 0 0',
+        backgroundColor: c.background.paper,
+        display: 'flex',
+        flexDirection: 'column',
+        gap: '8px',
+      } as CSSProperties,
+      aiThinking: {
+        container: { display: 'flex', alignItems: 'center', gap: '8px' } as CSSProperties,
+        bubble: {
+          backgroundColor: c.background.default,
+          borderRadius: '16px',
+          padding: '12px 16px',
+          minWidth: '40px',
+        } as CSSProperties,
+        spinner: {
+          width: '16px',
+          height: '16px',
+          borderRadius: '50%',
+          border: `2px solid ${c.border}`,
+          borderTop: `2px solid ${c.primary}`,
+          animation: 'spin 1s linear infinite',
+        } as CSSProperties,
+        pulseDot: { display: 'flex', gap: '4px', alignItems: 'center' } as CSSProperties,
+        dot,
+        dot1: { ...dot, animationDelay: '0s' } as CSSProperties,
+        dot2: { ...dot, animationDelay: '0.2s' } as CSSProperties,
+        dot3: { ...dot, animationDelay: '0.4s' } as CSSProperties,
+      },
+      loading: { padding: '12px', textAlign: 'center', color: c.text.secondary } as CSSProperties,
+    };
+  }
+
+  createToolbarStyles() {
+    const c = this.c;
+    return {
+      container: {
+        width: 48,
+        backgroundColor: c.background.paper,
+        flexShrink: 0,
+        borderRight: `1px solid ${c.border}`,
+        display: 'flex',
+        flexDirection: 'column',
+        alignItems: 'center',
+        justifyContent: 'space-between',
+        padding: '8px 0',
+        height: '100%',
+        position: 'relative',
+        boxSizing: 'border-box',
+      } as CSSProperties,
+      topSection: { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: '10px', marginTop: '10px' } as CSSProperties,
+      middleSection: {
+        display: 'flex',
+        flexDirection: 'column',
+        gap: '10px',
+        flex: 1,
+        alignItems: 'center',
+        justifyContent: 'center',
+      } as CSSProperties,
+      avatarContainer: {
+        width: 36,
+        height: 36,
+        borderRadius: '6px',
+        margin: '2px 0',
+        overflow: 'hidden',
+        cursor: 'default',
+        backgroundColor: c.border,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+      } as CSSProperties,
+      chatButtonContainer: { width: 32, height: 32, borderRadius: '4px', marginTop: '10px', backgroundColor: 'transparent' } as CSSProperties,
+      bottomSection: { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: '15px', marginBottom: '20px' } as CSSProperties,
+      aiButtonContainer: { width: 32, height: 32, borderRadius: '4px', backgroundColor: 'transparent' } as CSSProperties,
+    };
+  }
+
+  createWindowControlStyles() {
+    const c = this.c;
+    const dragRegion = { WebkitAppRegion: 'drag' } as CSSProperties;
+    const noDrag = { WebkitAppRegion: 'no-drag' } as CSSProperties;
+    return {
+      container: {
+        position: 'fixed',
+        top: 0,
+        left: 0,
+        right: 0,
+        height: '32px',
+        backgroundColor: 'transparent',
+        display: 'flex',
+        justifyContent: 'flex-end',
+        alignItems: 'center',
+        padding: '0 0px 0 4px',
+        gap: 0,
+        zIndex: 1000,
+        ...dragRegion,
+      } as CSSProperties,
+      buttonContainer: { display: 'flex', flexDirection: 'row', gap: 0, ...noDrag } as CSSProperties,
+      button: {
+        width: 50,
+        height: 32,
+        borderRadius: '0px',
+        border: 'none',
+        outline: 'none',
+        cursor: 'default',
+        transition: 'background-color 0.15s, color 0.15s',
+        ...noDrag,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+        fontSize: '18px',
+        fontWeight: '400',
+        color: c.text.secondary,
+        fontFamily: 'system-ui, -apple-system, "Segoe UI", sans-serif',
+        backgroundColor: 'transparent',
+      } as CSSProperties,
+      minimizeButton: { color: c.text.secondary, hoverBackgroundColor: c.overlay.hover, hoverColor: c.text.primary } as WindowButtonStyle,
+      maximizeButton: { color: c.text.secondary, hoverBackgroundColor: c.overlay.hover, hoverColor: c.text.primary } as WindowButtonStyle,
+      closeButton: { color: c.text.secondary, hoverBackgroundColor: c.error, hoverColor: c.white } as WindowButtonStyle,
+    };
+  }
+}
