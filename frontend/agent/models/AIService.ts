@@ -1,5 +1,5 @@
 // Builds and sends one chat-completion request; hands back the open response.
-import { createLogger } from '../log';
+import { createLogger } from '../../data/logging/logger';
 import { isKeySafeAddress, maskSecret } from './secrets';
 import type { ChatCompletionMessage, CompletionOptions, CustomModelConfig } from './types';
 

@@ -1,5 +1,5 @@
 // Runs one request through an agent orchestrator and turns its output into the live and stored reply.
-import { createLogger } from '../log';
+import { createLogger } from '../../data/logging/logger';
 import { StreamingStore } from '../streaming/streamingStore';
 import { SSELineSplitter, parsePayload } from '../models/sseLines';
 import type { AgentRunRequest, AgentRunResult } from '../messageProcessor/types';
