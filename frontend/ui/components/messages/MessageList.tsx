@@ -1,0 +1,60 @@
+import { memo, useEffect, useRef } from 'react';
+import { useChatStore } from '../../../data/chat/chatStore';
+import type { Message } from '../../../data/chat/types';
+import { styleFactory } from '../../styles/StyleFactory';
+import { useMessageGroups } from './groupMessages';
+import { MessageGroupItem } from './MessageGroupItem';
+import { useMessageListScroll } from './useMessageListScroll';
+
+const NO_MESSAGES: Message[] = [];
+
+function MessageListImpl() {
+  const activeConversationId = useChatStore((s) => s.activeConversationId);
+  const messages = useChatStore((s) =>
+    s.activeConversationId ? (s.messagesByConversation[s.activeConversationId] ?? NO_MESSAGES) : NO_MESSAGES,
+  );
+  const loadMessages = useChatStore((s) => s.loadMessages);
+  const groups = useMessageGroups(messages);
+  const { containerRef, messagesEndRef, handleScroll, scrollToBottom } = useMessageListScroll(
+    activeConversationId,
+    groups.length,
+  );
+  const scrolledFor = useRef(new Set<string>());
+
+  // The user's own new message is brought into view once, wherever the reader was.
+  useEffect(() => {
+    const last = groups[groups.length - 1];
+    if (last?._shouldScrollOnRender && !scrolledFor.current.has(last.id)) {
+      scrolledFor.current.add(last.id);
+      scrollToBottom('smooth');
+    }
+  }, [groups, scrollToBottom]);
+
+  const onScroll =
+    groups.length > 0
+      ? () => {
+          handleScroll();
+          const el = containerRef.current;
+          if (el && el.scrollTop === 0 && activeConversationId) {
+            loadMessages(activeConversationId).catch(() => {
+              // the store keeps its own error; the shown messages stay
+            });
+          }
+        }
+      : undefined;
+
+  const s = styleFactory.createMessageListStyles();
+  return (
+    <div style={s.container}>
+      <div ref={containerRef} style={s.messageList} className="auto-hide-scrollbar" onScroll={onScroll} data-testid="message-list">
+        {groups.map((g) => (
+          <MessageGroupItem key={g.id} group={g} />
+        ))}
+        <div ref={messagesEndRef} />
+      </div>
+    </div>
+  );
+}
+
+export const MessageList = memo(MessageListImpl);
+MessageList.displayName = 'MessageList';

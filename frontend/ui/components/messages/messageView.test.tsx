@@ -1,0 +1,179 @@
+import '../../testing';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { StreamingStore } from '../../../agent/streaming/streamingStore';
+import { useChatStore } from '../../../data/chat/chatStore';
+import type { Message } from '../../../data/chat/types';
+import type { ModelRecord } from '../../../data/models/types';
+import { installFakeHost } from '../../../test-support/fakeHost';
+import { MessageItem } from './MessageItem';
+import { MessageList } from './MessageList';
+import { ModelsProvider } from './ModelsContext';
+
+const msg = (id: string, role: string, content: string, extra: Partial<Message> = {}): Message =>
+  ({ id, conversationId: 'c1', role, content, status: 'sent', isTemp: false, createdAt: new Date(), ...extra }) as Message;
+
+function setMessages(messages: Message[], active: string | null = 'c1') {
+  act(() => {
+    useChatStore.setState({ activeConversationId: active, messagesByConversation: active ? { [active]: messages } : {} });
+  });
+}
+
+beforeEach(() => {
+  installFakeHost();
+  useChatStore.setState({ conversations: [], activeConversationId: null, messagesByConversation: {}, loading: false });
+  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
+  Element.prototype.scrollIntoView = vi.fn();
+});
+
+describe('MessageList', () => {
+  it('shows user rows right, AI rows left, tool chains as one row', () => {
+    render(<MessageList />);
+    setMessages([
+      msg('u1', 'user', 'question'),
+      msg('a1', 'assistant', 'first', { tool_calls: [{ id: 't' }] }),
+      msg('t1', 'tool', 'tool output', { tool_call_id: 't' }),
+      msg('a2', 'assistant', 'second'),
+    ]);
+    const rows = screen.getAllByTestId('message-row');
+    expect(rows.map((r) => r.getAttribute('data-role'))).toEqual(['user', 'assistant']);
+    expect(rows[0].style.justifyContent).toBe('flex-end');
+    expect(rows[1].style.justifyContent).toBe('flex-start');
+    expect(rows[1].querySelector('hr')).not.toBeNull();
+    expect(rows[1].textContent).toContain('first');
+    expect(rows[1].textContent).toContain('second');
+    expect(screen.queryByText('tool output')).toBeNull();
+  });
+
+  it.each([
+    ['no active conversation', null],
+    ['no messages', 'c1'],
+  ])('%s: empty list without a scroll handler', (_n, active) => {
+    render(<MessageList />);
+    setMessages([], active);
+    expect(screen.queryAllByTestId('message-row')).toHaveLength(0);
+    const reload = vi.spyOn(useChatStore.getState(), 'loadMessages');
+    fireEvent.scroll(screen.getByTestId('message-list'));
+    expect(reload).not.toHaveBeenCalled();
+  });
+
+  it('scrolling to the very top reloads the conversation', () => {
+    const loadMessages = vi.fn(async () => {});
+    useChatStore.setState({ loadMessages });
+    render(<MessageList />);
+    setMessages([msg('u1', 'user', 'hi')]);
+    const list = screen.getByTestId('message-list');
+    list.scrollTop = 0;
+    fireEvent.scroll(list);
+    expect(loadMessages).toHaveBeenCalledWith('c1');
+  });
+
+  it('switching conversations jumps without animation; the own new message glides once', async () => {
+    const scroll = Element.prototype.scrollIntoView as ReturnType<typeof vi.fn>;
+    render(<MessageList />);
+    setMessages([msg('u1', 'user', 'a')]);
+    await waitFor(() => expect(scroll).toHaveBeenCalledWith({ behavior: 'auto', block: 'end' }));
+    scroll.mockClear();
+    // The reader scrolls far up: replies do not move the list, the user's own message does.
+    const list = screen.getByTestId('message-list');
+    Object.defineProperty(list, 'scrollHeight', { configurable: true, value: 5000 });
+    Object.defineProperty(list, 'clientHeight', { configurable: true, value: 500 });
+    list.scrollTop = 100;
+    fireEvent.scroll(list);
+    setMessages([msg('u1', 'user', 'a'), msg('a1', 'assistant', 'b')]);
+    await act(async () => new Promise((r) => setTimeout(r, 20)));
+    expect(scroll).not.toHaveBeenCalled();
+    setMessages([msg('u1', 'user', 'a'), msg('a1', 'assistant', 'b'), msg('u2', 'user', 'c', { _shouldScrollOnRender: true })]);
+    await waitFor(() => expect(scroll).toHaveBeenCalledWith({ behavior: 'smooth', block: 'end' }));
+    scroll.mockClear();
+    setMessages([...useChatStore.getState().messagesByConversation.c1]);
+    await act(async () => new Promise((r) => setTimeout(r, 20)));
+    expect(scroll).not.toHaveBeenCalled();
+  });
+});
+
+describe('MessageItem', () => {
+  const models = [{ id: 'm1', name: 'Kimi', logo: '/logos/kimi.png' } as ModelRecord];
+
+  it('a placeholder without text shows the avatar alone; streamed text appears live', async () => {
+    render(
+      <ModelsProvider models={models}>
+        <MessageItem message={{ id: 'live1', role: 'assistant', content: '', modelId: 'm1' }} />
+      </ModelsProvider>,
+    );
+    StreamingStore.startStream('live1', 'm1');
+    await act(async () => new Promise((r) => setTimeout(r, 10)));
+    const row = screen.getByTestId('message-row');
+    expect(row.children).toHaveLength(1);
+    expect(row.querySelector('img')!.getAttribute('alt')).toBe('Kimi');
+    await act(async () => {
+      StreamingStore.updateContent('live1', { content: 'hello **world**', reasoning: '', modelId: 'm1' });
+      await new Promise((r) => setTimeout(r, 30));
+    });
+    expect(screen.getByTestId('live-reply').querySelector('strong')!.textContent).toBe('world');
+  });
+
+  it('clicking the model avatar toggles the reasoning; without reasoning it is not clickable', () => {
+    const { rerender } = render(
+      <MessageItem message={{ id: 'r1', role: 'assistant', content: 'answer', reasoningContent: 'because' }} />,
+    );
+    const avatar = () => screen.getByTestId('message-row').querySelector('[data-avatar="ai"]') as HTMLElement;
+    expect(screen.getByTestId('reasoning').textContent).toBe('because');
+    fireEvent.click(avatar());
+    expect(screen.queryByTestId('reasoning')).toBeNull();
+    fireEvent.click(avatar());
+    expect(screen.getByTestId('reasoning')).toBeTruthy();
+    rerender(<MessageItem message={{ id: 'r2', role: 'assistant', content: 'answer' }} />);
+    expect(avatar().style.transition).toBe('');
+  });
+
+  it('missing model record: generic AI icon', () => {
+    render(<MessageItem message={{ id: 'x', role: 'assistant', content: 'hi', modelId: 'gone' }} />);
+    expect(screen.getByTestId('message-row').querySelector('[data-icon="ai"]')).not.toBeNull();
+  });
+
+  it('copy: actions on hover, one copy per 1.5 s, copied state', async () => {
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText } });
+    render(<MessageItem message={{ id: 'c', role: 'assistant', content: 'joined text' }} />);
+    expect(screen.queryByTitle('复制')).toBeNull();
+    fireEvent.mouseEnter(screen.getByTestId('message-row'));
+    const btn = screen.getByTitle('复制');
+    await act(async () => {
+      fireEvent.click(btn);
+      fireEvent.click(btn);
+    });
+    await screen.findByTitle('已复制');
+    fireEvent.click(screen.getByTitle('已复制'));
+    expect(writeText).toHaveBeenCalledExactlyOnceWith('joined text');
+  });
+
+  it('a clipboard failure keeps the copy state', async () => {
+    const writeText = vi.fn(async () => {
+      throw new Error('denied');
+    });
+    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText } });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    render(<MessageItem message={{ id: 'u', role: 'user', content: 'mine' }} />);
+    fireEvent.mouseEnter(screen.getByTestId('message-row'));
+    await act(async () => fireEvent.click(screen.getByTitle('复制')));
+    expect(screen.getByTitle('复制')).toBeTruthy();
+  });
+
+  it('actions hide 500 ms after the pointer leaves', () => {
+    vi.useFakeTimers();
+    render(<MessageItem message={{ id: 'h', role: 'user', content: 'x' }} />);
+    const row = screen.getByTestId('message-row');
+    fireEvent.mouseEnter(row);
+    fireEvent.mouseLeave(row);
+    act(() => vi.advanceTimersByTime(400));
+    expect(screen.queryByTestId('message-actions')).not.toBeNull();
+    fireEvent.mouseEnter(row);
+    act(() => vi.advanceTimersByTime(600));
+    expect(screen.queryByTestId('message-actions')).not.toBeNull();
+    fireEvent.mouseLeave(row);
+    act(() => vi.advanceTimersByTime(500));
+    expect(screen.queryByTestId('message-actions')).toBeNull();
+    vi.useRealTimers();
+  });
+});
