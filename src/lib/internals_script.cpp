@@ -1,0 +1,152 @@
+#include "lib/internals_script.hpp"
+
+#include <cctype>
+#include <stdexcept>
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kInternals = R"js((function () {
+  'use strict';
+  if (window.top !== window || window.__CORVANE_INTERNALS__) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers[@HANDLER@];
+  if (!channel) return;
+  var post = channel.postMessage.bind(channel);
+  var TOKEN = @TOKEN@;
+
+  function send(message) {
+    message.token = TOKEN;
+    return post(message);
+  }
+
+  function invoke(cmd, args) {
+    var message = { kind: 'invoke', cmd: cmd, args: args === undefined ? {} : args };
+    var sent;
+    try {
+      sent = send(message);
+    } catch (err) {
+      return Promise.reject(err);
+    }
+    return sent.then(function (answer) {
+      if (answer && answer.ok === true) return answer.value;
+      throw answer && 'error' in answer ? answer.error : 'no answer from the host';
+    });
+  }
+
+  var callbacks = new Map();
+  var lastCallback = 0;
+
+  function transformCallback(fn, once) {
+    var id = ++lastCallback;
+    callbacks.set(id, function (message) {
+      if (once) callbacks.delete(id);
+      return fn(message);
+    });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  // Host events arrive as answers to one waiting poll message, batched, in emission order.
+  function deliver(batch) {
+    for (var i = 0; i < batch.length; i++) {
+      var item = batch[i];
+      for (var j = 0; j < item.h.length; j++) {
+        var callback = callbacks.get(item.h[j][1]);
+        if (!callback) continue;
+        try {
+          callback({ event: item.e, id: item.h[j][0], payload: item.p });
+        } catch (err) {
+          console.error(err);
+        }
+      }
+    }
+  }
+
+  function poll() {
+    send({ kind: 'poll' }).then(function (batch) {
+      if (!Array.isArray(batch)) return;
+      poll();
+      deliver(batch);
+    }, function () {});
+  }
+
+  // Drag regions: an element, or its nearest marked ancestor, with data-corvane-drag (any value but
+  // "no-drag") or an inline WebkitAppRegion of "drag"; "no-drag" on a nearer element wins.
+  function inDragRegion(node) {
+    for (var el = node; el && el.nodeType === 1; el = el.parentElement) {
+      var attr = el.getAttribute('data-corvane-drag');
+      if (attr !== null) return attr !== 'no-drag';
+      var style = el.style;
+      var region = style && (style.WebkitAppRegion || style.webkitAppRegion || style.getPropertyValue('-webkit-app-region'));
+      if (region === 'drag') return true;
+      if (region === 'no-drag') return false;
+    }
+    return false;
+  }
+
+  document.addEventListener('mousedown', function (event) {
+    if (event.button !== 0 || !inDragRegion(event.target)) return;
+    event.preventDefault();
+    send({ kind: 'drag', clicks: event.detail }).catch(function () {});
+  }, true);
+
+  Object.defineProperty(window, '__CORVANE_INTERNALS__', {
+    value: Object.freeze({ invoke: invoke, transformCallback: transformCallback, unregisterCallback: unregisterCallback }),
+    writable: false,
+    enumerable: false,
+    configurable: false
+  });
+  poll();
+})();
+)js";
+
+constexpr std::string_view kShellOpen = R"js((function () {
+  'use strict';
+  var OPENABLE = /^(https?:\/\/|mailto:|tel:)/;
+  function setUp() {
+    document.body.addEventListener('click', function (event) {
+      var start = event.target;
+      if (start && start.nodeType !== 1) start = start.parentElement;
+      var anchor = start && start.closest ? start.closest('a') : null;
+      if (!anchor) return;
+      var href = anchor.href;
+      if (typeof href !== 'string' || href === '' || !OPENABLE.test(href) || anchor.target !== '_blank') return;
+      event.preventDefault();
+      var internals = window.__CORVANE_INTERNALS__;
+      if (internals) internals.invoke('plugin:shell|open', { path: href }).catch(function () {});
+    });
+  }
+  if (document.readyState === 'interactive' || document.readyState === 'complete') setUp();
+  else window.addEventListener('DOMContentLoaded', setUp, true);
+})();
+)js";
+
+void replace(std::string& text, std::string_view placeholder, std::string_view value) {
+    const auto at = text.find(placeholder);
+    if (at == std::string::npos) throw std::logic_error("internals script placeholder missing");
+    text.replace(at, placeholder.size(), value);
+}
+
+// Only letters, digits, '-' and '_' are let in, so the quoted text can never end the literal.
+std::string quoted_identifier(std::string_view text) {
+    for (unsigned char c : text)
+        if (!(std::isalnum(c) || c == '-' || c == '_')) throw std::invalid_argument("not a plain identifier");
+    return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+std::string internals_script(std::string_view handler, std::string_view token) {
+    std::string script(kInternals);
+    replace(script, "@HANDLER@", quoted_identifier(handler));
+    replace(script, "@TOKEN@", quoted_identifier(token));
+    return script;
+}
+
+std::string_view shell_open_script() { return kShellOpen; }
+
+}  // namespace corvane

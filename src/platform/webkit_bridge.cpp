@@ -1,0 +1,203 @@
+#include "platform/webkit_bridge.hpp"
+
+#include <atomic>
+#include <utility>
+
+#include "platform/main_loop.hpp"
+
+namespace corvane::platform {
+
+// A page message whose reply is answered later, on the main thread.
+struct WebBridge::Waiting {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;  // values for the reply are made in the message's own context
+
+    Waiting(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    // Unanswered, WebKit answers the page's promise with undefined.
+    ~Waiting() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+
+    // `json_text` becomes a plain JavaScript value of the page; no script source is built from it.
+    void answer(const std::string& json_text) {
+        JSCValue* value = jsc_value_new_from_json(context, json_text.c_str());
+        if (!value) value = jsc_value_new_null(context);
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+    }
+};
+
+namespace {
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The page's internals script turns {ok, value} into a resolution and {ok:false, error} into a rejection
+// with the bare error value, so a string error stays a string in the page.
+std::string envelope(bool ok, const json& value) {
+    return ok ? "{\"ok\":true,\"value\":" + dump(value) + "}" : "{\"ok\":false,\"error\":" + dump(value) + "}";
+}
+
+constexpr const char* kUnanswered = "命令未返回结果";
+
+class PageReply final : public Reply {
+public:
+    explicit PageReply(std::shared_ptr<WebBridge::Waiting> waiting) : waiting_(std::move(waiting)) {}
+    ~PageReply() override {
+        if (!answered_.exchange(true)) deliver(envelope(false, kUnanswered));
+    }
+    void resolve(const json& value) override {
+        if (!answered_.exchange(true)) deliver(envelope(true, value));
+    }
+    void reject(const json& error) override {
+        if (!answered_.exchange(true)) deliver(envelope(false, error));
+    }
+
+private:
+    // Serialised on the calling thread, so a large answer costs the main thread only the hand-over.
+    void deliver(std::string text) {
+        run_on_main([waiting = std::move(waiting_), text = std::move(text)] { waiting->answer(text); });
+    }
+
+    std::atomic<bool> answered_{false};
+    std::shared_ptr<WebBridge::Waiting> waiting_;
+};
+
+}  // namespace
+
+WebBridge::WebBridge(WebKitWebView* view, BridgeConfig config) : view_(view), config_(std::move(config)) {}
+
+WebBridge::~WebBridge() = default;
+
+std::shared_ptr<WebBridge> WebBridge::attach(WebKitWebView* view, WebKitUserContentManager* content,
+                                             BridgeConfig config, std::shared_ptr<ManagedState> state) {
+    std::shared_ptr<WebBridge> bridge(new WebBridge(view, std::move(config)));
+    bridge->app_ = AppHandle(std::move(state), bridge);
+    const std::string signal = "script-message-with-reply-received::" + bridge->config_.handler_name;
+    // The bridge lives as long as the process: the signal keeps a plain pointer.
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), bridge.get());
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge->config_.handler_name.c_str(),
+                                                                           nullptr);
+    return bridge;
+}
+
+void WebBridge::set_window(WindowControls* window, BuiltinCommands* builtins) {
+    window_ = window;
+    builtins_ = builtins;
+}
+
+gboolean WebBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+    static_cast<WebBridge*>(self)->handle_message(value, reply);
+    return TRUE;
+}
+
+// Our top frame carries the token only its injected script knows, and the view must be showing our origin.
+bool WebBridge::from_own_page(const json& message) const {
+    auto token = message.find("token");
+    if (token == message.end() || !token->is_string() || token->get_ref<const std::string&>() != config_.token)
+        return false;
+    const char* uri = webkit_web_view_get_uri(view_);
+    const std::string prefix = config_.origin + "/";
+    return uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
+}
+
+void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_reply) {
+    auto waiting = std::make_shared<Waiting>(raw_reply, jsc_value_get_context(value));
+    json message;
+    if (char* text = jsc_value_to_json(value, 0)) {
+        message = json::parse(text, nullptr, false);
+        g_free(text);
+    }
+    if (!message.is_object()) {
+        waiting->answer(envelope(false, "malformed message"));
+        return;
+    }
+    const bool local = from_own_page(message);
+    const auto kind = message.value("kind", std::string());
+
+    if (kind == "poll") {
+        if (!local) return waiting->answer(envelope(false, "events are delivered to the application's own page only"));
+        poll_ = std::make_unique<Waiting>(raw_reply, jsc_value_get_context(value));
+        flush_events();
+        return;
+    }
+    if (kind == "drag") {
+        if (local && window_) window_->drag_region_pressed(message.value("clicks", 1));
+        return waiting->answer(envelope(true, nullptr));
+    }
+    invoke(message, local, std::make_shared<PageReply>(std::move(waiting)));
+}
+
+void WebBridge::invoke(const json& message, bool local, const std::shared_ptr<Reply>& reply) {
+    auto cmd_it = message.find("cmd");
+    if (cmd_it == message.end() || !cmd_it->is_string())
+        return reply->reject("Command " + (cmd_it == message.end() ? std::string("undefined") : dump(*cmd_it)) +
+                             " not found");
+    const std::string& command = cmd_it->get_ref<const std::string&>();
+    auto args_it = message.find("args");
+    json args = args_it == message.end() ? json::object() : *args_it;
+
+    if (auto refusal = config_.check_access(command, config_.window_label, config_.webview_label, local))
+        return reply->reject(*refusal);
+    try {
+        if (command.rfind("plugin:", 0) == 0) {
+            if (!builtins_) return reply->reject("Command " + command + " not found");
+            return builtins_->handle(command, args, reply);
+        }
+        if (!config_.dispatch(Invocation{command, std::move(args), reply, app_}))
+            reply->reject("Command " + command + " not found");
+    } catch (const std::exception& e) {
+        reply->reject(std::string(e.what()));
+    }
+}
+
+void WebBridge::emit(const std::string& event, const json& payload) {
+    auto targets = listeners_.targets(event);
+    if (targets.empty()) return;
+    json handlers = json::array();
+    for (const auto& [id, callback] : targets) handlers.push_back({id, callback});
+    std::string item = "{\"e\":" + dump(event) + ",\"p\":" + dump(payload) + ",\"h\":" + handlers.dump() + "}";
+    {
+        std::lock_guard lock(events_mutex_);
+        queued_.push_back(std::move(item));
+        if (flush_scheduled_) return;
+        flush_scheduled_ = true;
+    }
+    run_on_main([self = shared_from_this()] { self->flush_events(); });
+}
+
+void WebBridge::flush_events() {
+    std::vector<std::string> batch;
+    {
+        std::lock_guard lock(events_mutex_);
+        flush_scheduled_ = false;
+        // Without a waiting poll the events stay queued; the page's next poll takes them.
+        if (!poll_ || queued_.empty()) return;
+        batch.swap(queued_);
+    }
+    std::size_t size = 2;
+    for (const auto& item : batch) size += item.size() + 1;
+    std::string text;
+    text.reserve(size);
+    text += '[';
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i) text += ',';
+        text += batch[i];
+    }
+    text += ']';
+    auto poll = std::move(poll_);
+    poll->answer(text);
+}
+
+void WebBridge::document_committed() {
+    listeners_.clear();
+    poll_.reset();
+    std::lock_guard lock(events_mutex_);
+    queued_.clear();
+}
+
+}  // namespace corvane::platform
