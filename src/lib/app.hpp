@@ -9,11 +9,9 @@
 #include <string>
 #include <typeindex>
 
-#include <nlohmann/json.hpp>
+#include "core/json.hpp"
 
 namespace corvane {
-
-using json = nlohmann::json;
 
 // Delivers events to the page. Safe to call from any thread; events keep their order per caller.
 class EventSink {
