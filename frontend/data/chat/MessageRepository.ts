@@ -1,6 +1,6 @@
 // One message file per conversation (messages.json) and the collaboration records beside it.
 import { handleError } from '../errors/ErrorHandlingService';
-import { DamagedTableError, storageProvider } from '../storage/HostStorageProvider';
+import { DamagedTableError, parseStoredArray, storageProvider } from '../storage/HostStorageProvider';
 import { KeyBuilder } from '../storage/KeyBuilder';
 import { reviveMessage } from './dates';
 import type { CollaborationRecord, Message } from './types';
@@ -11,17 +11,7 @@ function reportPlainly(err: unknown): void {
   handleError(err, { logToConsole: true });
 }
 
-function parseList(text: string | null, key: string): StoredMessage[] {
-  if (text === null || text === '') return [];
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(text);
-  } catch (err) {
-    throw new DamagedTableError(key, err);
-  }
-  if (!Array.isArray(parsed)) throw new DamagedTableError(key);
-  return parsed as StoredMessage[];
-}
+const parseList = (text: string | null, key: string) => parseStoredArray<StoredMessage>(text, key);
 
 export function collaborationFileName(index: number): string {
   return `collaboration_${String(index).padStart(3, '0')}.json`;
@@ -67,7 +57,7 @@ export class MessageRepository {
   }
 
   async addMessage(conversationId: string, message: Message): Promise<void> {
-    await this.change(conversationId, async (list) => [...list, message as StoredMessage]);
+    await this.change(conversationId, async (list) => [...list, message as unknown as StoredMessage]);
   }
 
   /** Lays `changes` over the record with `messageId`; without such a record nothing is written. */

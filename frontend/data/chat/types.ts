@@ -31,14 +31,17 @@ export interface Message {
   updatedAt?: Date;
   _isStreaming?: boolean;
   _shouldScrollOnRender?: boolean;
-  [field: string]: unknown;
+  tool_calls?: unknown;
+  tool_call_id?: string;
 }
 
-/** What callers hand in to add or replace a message; the storage completes the rest. */
+/**
+ * What callers hand in to add or replace a message; the storage completes the rest.
+ * Further fields a caller puts in are stored unchanged.
+ */
 export type MessageInput = Partial<Omit<Message, 'createdAt' | 'updatedAt'>> & {
   createdAt?: Date | string;
   updatedAt?: Date | string;
-  [field: string]: unknown;
 };
 
 export interface CollaborationRecord {
@@ -54,5 +57,4 @@ export interface CollaborationRecord {
   };
   finalResponse: unknown;
   stats: unknown;
-  [field: string]: unknown;
 }

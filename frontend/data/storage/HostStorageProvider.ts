@@ -40,6 +40,19 @@ export class DamagedTableError extends Error {
   }
 }
 
+/** Parses a stored list: no text or the empty text is an empty list, anything but an array is damage. */
+export function parseStoredArray<T>(text: string | null | undefined, key: string): T[] {
+  if (text === null || text === undefined || text === '') return [];
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch (err) {
+    throw new DamagedTableError(key, err);
+  }
+  if (!Array.isArray(parsed)) throw new DamagedTableError(key);
+  return parsed as T[];
+}
+
 export class HostStorageProvider {
   private deviceIdCache: string | null = null;
   private pendingDeviceId: Promise<string> | null = null;
@@ -122,15 +135,7 @@ export class HostStorageProvider {
     } catch (err) {
       throw new DamagedTableError(key, err);
     }
-    if (text === null || text === undefined || text === '') return [];
-    let parsed: unknown;
-    try {
-      parsed = JSON.parse(text);
-    } catch (err) {
-      throw new DamagedTableError(key, err);
-    }
-    if (!Array.isArray(parsed)) throw new DamagedTableError(key);
-    return parsed as T[];
+    return parseStoredArray<T>(text, key);
   }
 
   private async writeTable<T>(key: string, records: T[]): Promise<void> {
