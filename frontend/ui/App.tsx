@@ -1,6 +1,170 @@
-// Stand-in root so the page builds; the real application root replaces this file.
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { addUserMessage, processMessage } from '../agent/messageProcessor';
+import { useAppInitialization } from '../data/app/useAppInitialization';
+import { useChatApp } from '../data/app/useChatApp';
+import { useChatStore } from '../data/chat/chatStore';
+import { KnowledgePageSlot, ModelsPageSlot, NotificationCenterSlot, recordCurrentView } from './appSlots';
+import { ChatArea } from './components/chat/ChatArea';
+import { WindowControls } from './components/layout/WindowControls';
+import { ModelsProvider } from './components/messages/ModelsContext';
+import { Sidebar } from './components/sidebar/Sidebar';
+import { Toolbar } from './components/sidebar/Toolbar';
+import { injectPageStyles } from './pageStyles';
+import { styleFactory } from './styles/StyleFactory';
+import { runSend } from './sendFlow';
+
+injectPageStyles();
+
+const fill = { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' } as const;
+
 export function App() {
-  return <div />;
+  const {
+    activeConversationId,
+    loadMessages,
+    loadConversations,
+    models,
+    activeModelId,
+    refreshModels,
+    isAIManagerActive,
+    isKnowledgeBaseActive,
+    createConversation,
+    addMessage,
+    replaceMessage,
+    toggleAIManager,
+    toggleKnowledgeBase,
+    selectModel,
+    addModel,
+    deleteModel,
+  } = useChatApp();
+  const setLoading = useChatStore((s) => s.setLoading);
+  const { initializeApp, handleConversationChange } = useAppInitialization({
+    loadConversations,
+    refreshModels,
+    loadMessages,
+    activeConversationId,
+  });
+
+  // The send in progress is the root's own: the store's loading flag also follows message loads.
+  const controllerRef = useRef<AbortController | null>(null);
+  const [sending, setSending] = useState(false);
+
+  useEffect(() => {
+    const suppress = (e: Event) => e.preventDefault();
+    document.addEventListener('contextmenu', suppress);
+    return () => document.removeEventListener('contextmenu', suppress);
+  }, []);
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    // A failed start-up is logged by the initializer itself.
+    initializeApp().catch(() => {});
+  }, [initializeApp]);
+
+  useEffect(() => {
+    void handleConversationChange();
+  }, [handleConversationChange]);
+
+  const handleSend = useCallback(
+    async (text: string) => {
+      if (controllerRef.current) return;
+      const controller = new AbortController();
+      controllerRef.current = controller;
+      setSending(true);
+      try {
+        await runSend(text, {
+          activeConversationId,
+          activeModelId,
+          signal: controller.signal,
+          setLoading,
+          createConversation,
+          addMessage,
+          replaceMessage,
+          addUserMessage,
+          processMessage,
+        });
+      } finally {
+        controllerRef.current = null;
+        setSending(false);
+      }
+    },
+    [activeConversationId, activeModelId, setLoading, createConversation, addMessage, replaceMessage],
+  );
+
+  const handleStop = useCallback(() => {
+    controllerRef.current?.abort();
+  }, []);
+
+  const onToggleAIManager = useCallback(() => {
+    const wasShown = isAIManagerActive;
+    toggleAIManager();
+    recordCurrentView(wasShown ? 'chat' : 'models');
+  }, [isAIManagerActive, toggleAIManager]);
+
+  const onToggleKnowledgeBase = useCallback(() => {
+    const wasShown = isKnowledgeBaseActive;
+    toggleKnowledgeBase();
+    recordCurrentView(wasShown ? 'chat' : 'knowledge');
+  }, [isKnowledgeBaseActive, toggleKnowledgeBase]);
+
+  const onDoubleClickChat = useCallback(
+    (_e: MouseEvent) => {
+      if (isAIManagerActive) {
+        toggleAIManager();
+        recordCurrentView('chat');
+      } else if (isKnowledgeBaseActive) {
+        toggleKnowledgeBase();
+        recordCurrentView('chat');
+      }
+    },
+    [isAIManagerActive, isKnowledgeBaseActive, toggleAIManager, toggleKnowledgeBase],
+  );
+
+  const s = styleFactory.createAppStyles();
+  let page;
+  if (isAIManagerActive) {
+    page = (
+      <div style={fill}>
+        <ModelsPageSlot
+          models={models}
+          activeModelId={activeModelId}
+          onSelectModel={selectModel}
+          onAddModel={addModel}
+          onDeleteModel={deleteModel}
+        />
+      </div>
+    );
+  } else if (isKnowledgeBaseActive) {
+    page = (
+      <div style={fill}>
+        <KnowledgePageSlot onDocumentsChanged={loadConversations} />
+      </div>
+    );
+  } else {
+    page = <ChatArea onSendMessage={handleSend} onStopGeneration={handleStop} sending={sending} />;
+  }
+
+  return (
+    <ModelsProvider models={models}>
+      <div style={s.container} data-testid="app">
+        <WindowControls />
+        <NotificationCenterSlot />
+        <Toolbar
+          isAIManagerActive={isAIManagerActive}
+          isKnowledgeBaseActive={isKnowledgeBaseActive}
+          onToggleAIManager={onToggleAIManager}
+          onToggleKnowledgeBase={onToggleKnowledgeBase}
+        />
+        <div style={s.mainContent}>
+          <Sidebar onDoubleClickChat={onDoubleClickChat} />
+          <div style={{ flex: 1, display: 'flex', flexDirection: 'column', minHeight: 0, minWidth: 0, overflow: 'hidden' }}>
+            {page}
+          </div>
+        </div>
+      </div>
+    </ModelsProvider>
+  );
 }
 
 export default App;

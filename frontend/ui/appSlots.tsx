@@ -1,0 +1,31 @@
+// Places in the window that neighbouring subsystems fill; each becomes one import when it lands.
+
+/** The title bar's notification centre (downloads and missions). */
+export function NotificationCenterSlot() {
+  return null;
+}
+
+/** The knowledge page. */
+export function KnowledgePageSlot({ onDocumentsChanged }: { onDocumentsChanged: () => void }) {
+  void onDocumentsChanged;
+  return null;
+}
+
+/** Records which page is shown for the navigation store. */
+export function recordCurrentView(view: 'chat' | 'models' | 'knowledge'): void {
+  void view;
+}
+
+export interface ModelsPageProps {
+  models: unknown[];
+  activeModelId: string | null;
+  onSelectModel: (id: string) => void;
+  onAddModel: (fields: never) => void;
+  onDeleteModel: (id: string) => void;
+}
+
+/** The models page. */
+export function ModelsPageSlot(props: ModelsPageProps) {
+  void props;
+  return null;
+}
