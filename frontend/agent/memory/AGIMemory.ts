@@ -30,6 +30,7 @@ export interface CollaborationRecord {
   };
   finalResponse: string;
   stats: MemoryStats;
+  [field: string]: unknown;
 }
 
 export interface MemoryStats {

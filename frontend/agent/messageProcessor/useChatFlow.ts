@@ -1,7 +1,7 @@
 // The two steps of a send that add messages: the user's and the reply placeholder.
 import { useCallback } from 'react';
 import { StreamingStore } from '../streaming/streamingStore';
-import { sendFlowDeps } from './deps';
+import { generateId } from '../../data/utils/ids';
 import { sendInput } from './useChatSend';
 import type { CreateAIMessageArgs, FlowMessage, SendInputArgs, SendInputResult } from './types';
 
@@ -11,7 +11,7 @@ export function addUserMessage(args: SendInputArgs): Promise<SendInputResult> {
 
 export async function createAIMessage(args: CreateAIMessageArgs): Promise<string> {
   const { conversationId, modelId, addMessage } = args;
-  const id = sendFlowDeps.generateId('msg');
+  const id = generateId('msg');
   StreamingStore.startStream(id, modelId ?? '');
   const now = new Date().toISOString();
   const placeholder: FlowMessage = {

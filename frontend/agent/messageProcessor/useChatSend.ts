@@ -1,6 +1,8 @@
 // Checks the input, makes sure a conversation is active and adds the user message.
 import { useCallback } from 'react';
-import { sendFlowDeps } from './deps';
+import { useChatStore } from '../../data/chat/chatStore';
+import { handleError } from '../../data/errors/ErrorHandlingService';
+import { generateId } from '../../data/utils/ids';
 import type { FlowMessage, SendInputArgs, SendInputResult } from './types';
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -15,13 +17,13 @@ export async function sendInput(args: SendInputArgs): Promise<SendInputResult> {
     let conversationId = activeConversationId ?? null;
     if (!conversationId) {
       await createConversation();
-      conversationId = sendFlowDeps.getActiveConversationId();
+      conversationId = useChatStore.getState().activeConversationId;
     }
     if (!conversationId) throw new Error('Failed to get or create conversation');
 
     const now = new Date().toISOString();
     const userMessage: FlowMessage = {
-      id: sendFlowDeps.generateId('msg'),
+      id: generateId('msg'),
       role: 'user',
       content: messageContent,
       createdAt: now,
@@ -34,7 +36,7 @@ export async function sendInput(args: SendInputArgs): Promise<SendInputResult> {
     await sleep(100);
     return { conversationId, messageContent, userMessageId: userMessage.id as string };
   } catch (error) {
-    sendFlowDeps.handleError(error, {
+    handleError(error, {
       showToast: false,
       logToConsole: true,
       context: { source: 'useChatSend', action: 'sendInput' },

@@ -1,25 +1,31 @@
 // Runs the agent for a sent message: model check, history, placeholder, then the run.
 import { useCallback } from 'react';
-import { unifiedAgentOrchestrator } from '../orchestrator/UnifiedAgentOrchestrator';
-import { sendFlowDeps } from './deps';
+import { modelOrchestration } from '../../data/models/ModelOrchestration';
+import { useChatStore } from '../../data/chat/chatStore';
+import { NO_MODEL_ERROR, unifiedAgentOrchestrator } from '../orchestrator/UnifiedAgentOrchestrator';
 import { createAIMessage } from './useChatFlow';
-import type { FlowMessage, HistoryMessage, ProcessMessageArgs } from './types';
+import type { HistoryMessage, ProcessMessageArgs } from './types';
 
-export const NO_MODEL_ERROR = '请先添加模型。点击侧边栏的模型图标添加您的 AI 模型。';
+export { NO_MODEL_ERROR };
 
-/** The conversation as the providers get it: no temporary messages, not the just-sent one. */
-export function buildHistory(messages: FlowMessage[]): HistoryMessage[] {
+/**
+ * The conversation as the providers get it: no temporary messages, not the just-sent one,
+ * and no empty assistant turns (placeholders of failed runs), which some providers reject.
+ */
+export function buildHistory(messages: ReadonlyArray<{ role: string; content?: unknown; isTemp?: boolean }>): HistoryMessage[] {
   const kept = messages.filter((m) => !m.isTemp);
   if (kept.length > 0 && kept[kept.length - 1].role === 'user') kept.pop();
-  return kept.map((m) => ({ role: m.role, content: m.content ?? '' }));
+  return kept
+    .filter((m) => !(m.role === 'assistant' && !String(m.content ?? '').trim()))
+    .map((m) => ({ role: m.role, content: typeof m.content === 'string' ? m.content : '' }));
 }
 
 export async function processMessage(args: ProcessMessageArgs): Promise<{ success: true }> {
   const { conversationId, messageContent, modelId, userMessageId, addMessage, replaceMessage, signal } = args;
-  const model = await sendFlowDeps.getSelectedModel();
+  const model = await modelOrchestration.getSelectedModel();
   if (!model) throw new Error(NO_MODEL_ERROR);
 
-  const historyMessages = buildHistory(sendFlowDeps.getMessages(conversationId));
+  const historyMessages = buildHistory(useChatStore.getState().getMessages(conversationId));
   const collaborationIndex = historyMessages.filter((m) => m.role === 'user').length;
   const aiMessageId = await createAIMessage({ conversationId, modelId, addMessage });
 

@@ -3,6 +3,10 @@ import { createLogger } from '../../data/logging/logger';
 import { StreamingStore } from '../streaming/streamingStore';
 import { SSELineSplitter, parsePayload } from '../models/sseLines';
 import type { AgentRunRequest, AgentRunResult } from '../messageProcessor/types';
+import { modelOrchestration } from '../../data/models/ModelOrchestration';
+import { AGIOrchestrator } from './AGIOrchestrator';
+
+export const NO_MODEL_ERROR = '请先添加模型。点击侧边栏的模型图标添加您的 AI 模型。';
 
 /** What one run needs of the main loop. */
 export interface RunnableOrchestrator {
@@ -130,8 +134,11 @@ export class UnifiedAgentOrchestrator {
   }
 }
 
-const notReady: OrchestratorFactory = async () => {
-  throw new Error('Agent engine is not available');
+/** The main model is whatever is selected when the run starts; the request's model id only labels the reply. */
+export const createAgentOrchestrator: OrchestratorFactory = async ({ conversationId, messageId, userMessageId }) => {
+  const mainModel = await modelOrchestration.getSelectedModel();
+  if (!mainModel) throw new Error(NO_MODEL_ERROR);
+  return AGIOrchestrator.create({ mainModel, sessionId: conversationId, messageId, userMessageId });
 };
 
-export const unifiedAgentOrchestrator = new UnifiedAgentOrchestrator(notReady);
+export const unifiedAgentOrchestrator = new UnifiedAgentOrchestrator(createAgentOrchestrator);

@@ -1,0 +1,244 @@
+// @vitest-environment node
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useChatStore } from '../../data/chat/chatStore';
+import { modelOrchestration } from '../../data/models/ModelOrchestration';
+import { useAGIStore } from '../collaboration/AGIStore';
+import { addUserMessage, processMessage } from '../messageProcessor';
+import { StreamingStore } from '../streaming/streamingStore';
+import { answer, errorReply, type FakeProvider, type FakeRequest } from '../testing/fakeProvider.mjs';
+import { TEST_KEY, setUpHost, startProvider, type EngineHarness } from '../testing/engineHarness';
+import { AGIOrchestrator } from './AGIOrchestrator';
+
+let provider: FakeProvider;
+let h: EngineHarness;
+let consoleText: string[];
+
+beforeAll(async () => {
+  provider = await startProvider();
+});
+afterAll(async () => {
+  await provider.close();
+});
+beforeEach(() => {
+  consoleText = [];
+  for (const level of ['error', 'warn', 'log', 'info', 'debug'] as const) {
+    vi.spyOn(console, level).mockImplementation((...args: unknown[]) => {
+      consoleText.push(args.map((a) => (a instanceof Error ? `${a.message} ${a.stack}` : typeof a === 'string' ? a : JSON.stringify(a))).join(' '));
+    });
+  }
+  provider.requests.length = 0;
+  AGIOrchestrator.clearPromptCache();
+});
+afterEach(() => {
+  // The key never reaches the console, whatever the test did.
+  expect(consoleText.join('\n')).not.toContain(TEST_KEY);
+  vi.restoreAllMocks();
+});
+
+const chat = () => useChatStore.getState();
+
+async function send(text: string, signal?: AbortSignal) {
+  const sent = await addUserMessage({
+    inputValue: text,
+    setLoading: chat().setLoading,
+    createConversation: chat().createConversation,
+    activeConversationId: chat().activeConversationId,
+    addMessage: chat().addMessage,
+  });
+  await processMessage({
+    ...sent,
+    modelId: h.models[0].id,
+    addMessage: chat().addMessage,
+    replaceMessage: chat().replaceMessage,
+    signal,
+  });
+  return sent;
+}
+
+function reply(conversationId: string) {
+  const list = chat().getMessages(conversationId);
+  return list[list.length - 1];
+}
+
+function record(conversationId: string, index: number) {
+  const key = [...h.host.files.keys()].find((k) => k.endsWith(`${conversationId}/collaboration_${String(index).padStart(3, '0')}.json`));
+  return key ? { key, text: h.host.files.get(key)!, json: JSON.parse(h.host.files.get(key)!) } : null;
+}
+
+const byModel = (handlers: Record<string, (req: FakeRequest, n: number) => ReturnType<typeof answer>>) => {
+  const counts: Record<string, number> = {};
+  provider.setHandler((req) => {
+    const name = req.body.model as string;
+    counts[name] = (counts[name] ?? 0) + 1;
+    return handlers[name](req, counts[name]);
+  });
+  return counts;
+};
+
+describe('one send, end to end', () => {
+  beforeEach(async () => {
+    h = await setUpHost(provider, ['main-model', 'helper-model']);
+  });
+
+  it('streams the reply into the streaming store, stores it, and writes the record', async () => {
+    byModel({ 'main-model': () => ({ ...answer({ content: '# 标题\n\n一些 **Markdown** 文本', reasoning: '想', chunks: 13 }), delayMs: 5 }) });
+    const seen: string[] = [];
+    const orig = StreamingStore.updateContent.bind(StreamingStore);
+    vi.spyOn(StreamingStore, 'updateContent').mockImplementation((id, u) => {
+      seen.push(`${u.status}:${u.content}`);
+      orig(id, u);
+    });
+    const { conversationId, userMessageId } = await send('  你好  ');
+    const r = reply(conversationId);
+    expect(r).toMatchObject({ role: 'assistant', content: '# 标题\n\n一些 **Markdown** 文本', reasoningContent: '想', status: 'sent' });
+    expect(r._isStreaming).toBeUndefined();
+    expect(seen.filter((s) => s.startsWith('streaming')).length).toBeGreaterThan(2);
+    expect(seen.at(-1)).toBe('completed:# 标题\n\n一些 **Markdown** 文本');
+    expect(StreamingStore.getStreamSnapshot(r.id).status).toBe('completed');
+
+    const req = provider.requests[0];
+    expect(req.body.messages.map((m: { role: string }) => m.role)).toEqual(['system', 'user']);
+    expect(req.body.messages[1].content).toBe('你好');
+    expect(req.body.messages[0].content).toContain('- **helper-model**（ID：`' + h.models[1].id + '`）');
+    expect(req.body.tools.map((t: { function: { name: string } }) => t.function.name)).toEqual(['call_model']);
+
+    const rec = record(conversationId, 0)!;
+    expect(rec.text.startsWith('{\n  "timestamp"')).toBe(true);
+    expect(rec.json).toMatchObject({ userMessageId, aiMessageId: r.id, userInput: '你好', finalResponse: r.content });
+    expect(rec.json.stats).toMatchObject({ messageCount: 2, actionCount: 2, maxCallDepth: 0 });
+    expect(useAGIStore.getState().sessions[r.id].status).toBe('completed');
+
+    // The second exchange sees the first as history and writes index 1.
+    await send('再来');
+    const second = provider.requests[1].body.messages;
+    expect(second.map((m: { role: string }) => m.role)).toEqual(['system', 'user', 'assistant', 'user']);
+    expect(record(conversationId, 1)).not.toBeNull();
+    expect(h.host.files.size).toBeGreaterThan(0);
+    for (const [k, v] of h.host.files) if (!k.endsWith('models.json')) expect(v).not.toContain(TEST_KEY);
+  });
+
+  it('runs a call_model round to a second model and shows it in the session', async () => {
+    const helperId = () => h.models[1].id;
+    byModel({
+      'main-model': (_req, n) =>
+        n === 1
+          ? answer({ content: '我来委托。', toolCalls: [{ id: '', name: 'call_model', arguments: JSON.stringify({ model_id: helperId(), task: '翻译 hello' }) }] })
+          : answer({ content: '结果：你好', finalNewline: false }),
+      'helper-model': () => answer({ content: '你好' }),
+    });
+    const { conversationId } = await send('请翻译');
+    const r = reply(conversationId);
+    expect(r.content).toBe('我来委托。结果：你好');
+
+    const mainRequests = provider.requests.filter((q) => q.body.model === 'main-model');
+    const followUp = mainRequests[1].body.messages;
+    const assistant = followUp[2];
+    const tool = followUp[3];
+    expect(assistant.tool_calls[0].id).toMatch(/^call_/);
+    expect(tool).toEqual({ role: 'tool', tool_call_id: assistant.tool_calls[0].id, content: JSON.stringify({ model_id: helperId(), content: '你好' }) });
+    const sub = provider.requests.find((q) => q.body.model === 'helper-model')!.body;
+    expect(sub.messages[0].content).toContain('没有额外的上下文');
+    expect(sub.messages[1]).toEqual({ role: 'user', content: '翻译 hello' });
+
+    const session = useAGIStore.getState().sessions[r.id];
+    expect(session.status).toBe('completed');
+    expect(session.events.map((e) => e.type)).toEqual(
+      expect.arrayContaining(['intent_analyzed', 'response_generating', 'submodel_called', 'decision_made', 'tool_executing', 'tool_completed', 'submodel_completed']),
+    );
+    expect(session.events.find((e) => e.type === 'submodel_completed')!.actor).toMatchObject({ type: 'sub', modelName: 'helper-model' });
+    const rec = record(conversationId, 0)!.json;
+    expect(rec.collaboration.subModelExecutions).toEqual([expect.objectContaining({ status: 'completed', result: '你好', task: '翻译 hello' })]);
+    expect(rec.stats.maxCallDepth).toBe(1);
+    expect(rec.collaboration.actions.filter((a: { gridType: string }) => a.gridType === 'sub').map((a: { type: string }) => a.type)).toEqual([
+      'submodel_start',
+      'submodel_complete',
+    ]);
+  });
+
+  it('stops after 50 rounds of tool calls and still completes', async () => {
+    byModel({ 'main-model': (_r, n) => answer({ toolCalls: [{ id: `c${n}`, name: 'no_such_tool', arguments: '{}' }] }) });
+    const { conversationId } = await send('loop');
+    expect(provider.requests.length).toBe(50);
+    const last = provider.requests[49].body.messages;
+    expect(last.filter((m: { role: string }) => m.role === 'tool').length).toBe(49);
+    expect(last.at(-1).content).toBe(JSON.stringify({ success: false, error: 'Tool not found: no_such_tool' }));
+    const r = reply(conversationId);
+    expect(r.content).toBe('');
+    expect(useAGIStore.getState().sessions[r.id].status).toBe('completed');
+    const rec = record(conversationId, 0)!.json;
+    expect(rec.finalResponse).toBe('');
+    // A tool that failed does not show as done.
+    const callTool = rec.collaboration.actions.find((a: { type: string }) => a.type === 'call_tool');
+    expect(callTool.status).toBe('failed');
+  });
+
+  it('a provider error fails the send, the session and the stream entry, and still writes the record', async () => {
+    byModel({ 'main-model': () => errorReply(500, `upstream exploded, key=${TEST_KEY}`) });
+    const err = await send('hi').catch((e: Error) => e);
+    expect(err).toBeInstanceOf(Error);
+    expect((err as Error).message).toBe('API request failed: 500 - upstream exploded, key=***');
+    const conversationId = chat().activeConversationId!;
+    const placeholder = reply(conversationId);
+    expect(placeholder).toMatchObject({ role: 'assistant', content: '' });
+    expect(StreamingStore.getStreamSnapshot(placeholder.id).status).toBe('error');
+    const session = useAGIStore.getState().sessions[placeholder.id];
+    expect(session).toMatchObject({ status: 'failed', error: (err as Error).message });
+    const rec = record(conversationId, 0)!;
+    expect(rec.json.finalResponse).toBe('');
+    expect(rec.json.collaboration.actions.at(-1).type).toBe('error');
+    expect(rec.json.collaboration.actions.find((a: { type: string }) => a.type === 'main_model_thinking').status).toBe('running');
+    expect(rec.text).not.toContain(TEST_KEY);
+
+    // The failed run's empty placeholder is left out of the next request's history.
+    byModel({ 'main-model': () => answer({ content: 'ok' }) });
+    await send('again');
+    expect(provider.requests.at(-1)!.body.messages.map((m: { role: string }) => m.role)).toEqual(['system', 'user', 'user']);
+  });
+
+  it('stop mid-stream keeps the text so far and is no failure', async () => {
+    const controller = new AbortController();
+    byModel({ 'main-model': () => ({ ...answer({ content: 'A'.repeat(40), deltas: 40, chunks: 40 }), delayMs: 20 }) });
+    const orig = StreamingStore.updateContent.bind(StreamingStore);
+    vi.spyOn(StreamingStore, 'updateContent').mockImplementation((id, u) => {
+      orig(id, u);
+      if (u.content.length >= 3) controller.abort();
+    });
+    const { conversationId } = await send('stop me', controller.signal);
+    const r = reply(conversationId);
+    expect(r.content.length).toBeGreaterThanOrEqual(3);
+    expect(r.content.length).toBeLessThan(40);
+    expect(StreamingStore.getStreamSnapshot(r.id).status).toBe('completed');
+    await vi.waitFor(() => expect(useAGIStore.getState().sessions[r.id].status).toBe('failed'));
+    await vi.waitFor(() => expect(record(conversationId, 0)).not.toBeNull());
+  });
+
+  it('no model selected: the user message stays and the error names the missing model', async () => {
+    await modelOrchestration.deleteModel(h.models[0].id);
+    const err = await send('hi').catch((e: Error) => e);
+    expect((err as Error).message).toBe('请先添加模型。点击侧边栏的模型图标添加您的 AI 模型。');
+    const list = chat().getMessages(chat().activeConversationId!);
+    expect(list.map((m) => m.role)).toEqual(['user']);
+  });
+});
+
+describe('system prompt cache', () => {
+  beforeEach(async () => {
+    h = await setUpHost(provider, ['main-model']);
+    byModel({ 'main-model': () => answer({ content: 'x' }) });
+  });
+
+  it('reuses the prompt within 60 s for the same main model, rebuilds after', async () => {
+    const t0 = Date.now();
+    const now = vi.spyOn(Date, 'now').mockReturnValue(t0);
+    await send('one');
+    await modelOrchestration.addModel({ provider: 'DeepSeek', modelName: 'late-model', apiKey: TEST_KEY, baseUrl: provider.url });
+    now.mockReturnValue(t0 + 59_999);
+    await send('two');
+    now.mockReturnValue(t0 + 59_999 + 60_000);
+    await send('three');
+    const prompts = provider.requests.map((q) => q.body.messages[0].content as string);
+    expect(prompts[1]).toBe(prompts[0]);
+    expect(prompts[0]).toContain('没有可用的子模型');
+    expect(prompts[2]).toContain('late-model');
+  });
+});

@@ -1,0 +1,15 @@
+// What every agent run gets besides call_model: the plugins of the other subsystems, in the
+// order they are registered, and the enabled skills for the system prompts. Each subsystem
+// adds its plugin here as one entry.
+import type { BaseToolPlugin } from './BaseToolPlugin';
+import type { PromptSkill } from '../prompts/promptTemplates';
+
+/** Plugins after "agi-tools", in registration order; new per run unless shared. */
+export function createRunPlugins(): BaseToolPlugin[] {
+  return [];
+}
+
+/** The enabled skills as the prompts list them. */
+export async function loadEnabledSkills(): Promise<PromptSkill[]> {
+  return [];
+}
