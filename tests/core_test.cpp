@@ -85,16 +85,18 @@ TEST(KeyLocks, SerialisesOneKeyAndForgetsIdleKeys) {
 }
 
 TEST(Runtime, SpawnAndSpawnBlockingRunOffTheCallingThread) {
-    std::promise<std::thread::id> pooled, blocking;
-    runtime::spawn([&] { pooled.set_value(std::this_thread::get_id()); });
-    runtime::spawn_blocking([&] { blocking.set_value(std::this_thread::get_id()); });
-    EXPECT_NE(pooled.get_future().get(), std::this_thread::get_id());
-    EXPECT_NE(blocking.get_future().get(), std::this_thread::get_id());
+    // Promises are shared with the tasks: a task may still be inside set_value when the test ends.
+    auto pooled = std::make_shared<std::promise<std::thread::id>>();
+    auto blocking = std::make_shared<std::promise<std::thread::id>>();
+    runtime::spawn([pooled] { pooled->set_value(std::this_thread::get_id()); });
+    runtime::spawn_blocking([blocking] { blocking->set_value(std::this_thread::get_id()); });
+    EXPECT_NE(pooled->get_future().get(), std::this_thread::get_id());
+    EXPECT_NE(blocking->get_future().get(), std::this_thread::get_id());
     // A throwing task is contained.
-    std::promise<void> after;
+    auto after = std::make_shared<std::promise<void>>();
     runtime::spawn([] { throw std::runtime_error("boom"); });
-    runtime::spawn([&] { after.set_value(); });
-    EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    runtime::spawn([after] { after->set_value(); });
+    EXPECT_EQ(after->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ void register_managed_state(ManagedState& state) {
     state.manage(std::make_shared<SchedulerState>());
     std::unique_ptr<platform::SecretKeyStore> file;
     if (auto path = platform::default_key_file()) file = platform::make_key_file_store(*path);
-    state.manage(std::make_shared<SecretKeyRing>(platform::make_secret_service_key_store(), std::move(file)));
+    state.manage(std::make_shared<SecretKeyRing>(platform::make_secret_service_key_store(), std::move(file),
+                                                 default_keyring_marker()));
 }
 
 void setup_app(const AppHandle& app) {

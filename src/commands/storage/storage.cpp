@@ -102,7 +102,7 @@ json get_all_keys(const fs::path& data_dir) {
 
 Result<json> clear_all_data(const fs::path& data_dir) {
     struct stat st{};
-    if (::lstat(data_dir.c_str(), &st) != 0) return json(nullptr);
+    if (::stat(data_dir.c_str(), &st) != 0) return json(nullptr);
     std::error_code ec;
     fs::remove_all(data_dir, ec);
     if (ec) return fail("清空目录失败: " + os_error_text(ec));
