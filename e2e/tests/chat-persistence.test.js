@@ -16,6 +16,16 @@ function snapshot(root, base = root, out = {}) {
   return out;
 }
 
+// The web process may still be writing its shader cache while the temporary folders are removed;
+// that race belongs to the clean-up, not to what this test checks.
+async function stopQuietly(program) {
+  try {
+    await program.stop();
+  } catch (err) {
+    if (err?.code !== 'ENOTEMPTY') throw err;
+  }
+}
+
 async function waitUntil(check, what, timeout = 15000) {
   const deadline = Date.now() + timeout;
   for (;;) {
@@ -74,7 +84,7 @@ test('a conversation and its message are written to disk and load again after a 
     await first.screenshot('chat-persistence-1-failure').catch(() => {});
     throw err;
   } finally {
-    await first.stop();
+    await stopQuietly(first);
   }
 
   const second = await startProgram({ name: 'chat-persistence-2', files });
@@ -89,6 +99,6 @@ test('a conversation and its message are written to disk and load again after a 
     await second.screenshot('chat-persistence-2-failure').catch(() => {});
     throw err;
   } finally {
-    await second.stop();
+    await stopQuietly(second);
   }
 });
