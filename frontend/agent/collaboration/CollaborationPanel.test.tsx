@@ -1,5 +1,7 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+afterEach(cleanup);
 import { useAGIStore, type CollaborationEvent, type CollaborationSession } from './AGIStore';
 import { MessageCollaborationPanel } from './CollaborationPanel';
 import { sessionCounter, sessionSummary } from './panelTexts';

@@ -1,0 +1,76 @@
+// The models page: the registered models, and the add menu that opens the add dialogs.
+import { useCallback, useState, type MouseEvent } from 'react';
+import { createLogger } from '../../data/logging/logger';
+import type { AddModelInput, ModelRecord } from '../../data/models/types';
+import { ContextMenu } from '../../ui/components/base/ContextMenu';
+import { styleFactory } from '../../ui/styles/StyleFactory';
+import { AddModelModal } from './AddModelModal';
+import { getAddMenuItems, type AddMenuId } from './addMenu';
+import { ModelGrid } from './ModelGrid';
+
+const logger = createLogger('ModelManager');
+
+export interface ModelManagerProps {
+  models: ModelRecord[];
+  activeModelId: string | null;
+  onSelectModel: (id: string) => void;
+  onAddModel: (input: AddModelInput) => Promise<unknown>;
+  onDeleteModel: (id: string) => Promise<unknown> | void;
+}
+
+export function ModelManager({ models, activeModelId, onSelectModel, onAddModel, onDeleteModel }: ModelManagerProps) {
+  const [addModelOpen, setAddModelOpen] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const container = styleFactory.createModelContainerStyles();
+  const grid = styleFactory.createModelGridStyles();
+
+  const onContextMenu = (e: MouseEvent) => {
+    if ((e.target as Element).closest?.('[data-model-item]')) return;
+    e.preventDefault();
+    setMenu({ x: e.clientX, y: e.clientY });
+  };
+
+  const onChoose = useCallback((id: AddMenuId) => {
+    if (id === 'add-model') setAddModelOpen(true);
+    setMenu(null);
+  }, []);
+
+  const submit = async (input: AddModelInput) => {
+    setBusy(true);
+    try {
+      await onAddModel(input);
+      setAddModelOpen(false);
+    } catch (error) {
+      logger.error('Failed to add model:', error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const remove = useCallback(
+    (id: string) => {
+      Promise.resolve(onDeleteModel(id)).catch(() => undefined);
+    },
+    [onDeleteModel],
+  );
+
+  return (
+    <div style={container.wrapper} onContextMenu={onContextMenu} data-testid="model-manager">
+      <div style={container.content}>
+        <div style={grid.container}>
+          <ModelGrid models={models} activeModelId={activeModelId} onSelectModel={onSelectModel} onDeleteModel={remove} />
+        </div>
+      </div>
+      <ContextMenu
+        items={getAddMenuItems(onChoose)}
+        visible={menu !== null}
+        position={menu ?? { x: 0, y: 0 }}
+        onClose={() => setMenu(null)}
+      />
+      <AddModelModal isOpen={addModelOpen} onClose={() => setAddModelOpen(false)} onSubmit={submit} isLoading={busy} />
+    </div>
+  );
+}
+
+export default ModelManager;
