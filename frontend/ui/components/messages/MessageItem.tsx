@@ -1,9 +1,9 @@
 import { memo, useState, type CSSProperties } from 'react';
+import { MessageCollaborationPanel } from '../../../agent/collaboration/CollaborationPanel';
 import { useStreamingMessage } from '../../../agent/streaming/streamingStore';
 import { styleFactory } from '../../styles/StyleFactory';
 import { Avatar } from '../avatar/Avatar';
 import { MarkdownRenderer } from '../markdown/MarkdownRenderer';
-import { CollaborationPanelSlot } from './CollaborationPanelSlot';
 import type { DisplayMessage } from './displayMessage';
 import { AIMessageActions, UserMessageActions } from './MessageActions';
 import { MessageBubble } from './MessageBubble';
@@ -38,7 +38,7 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   } else if (text || reasoning) {
     content = (
       <div style={{ display: 'flex', flexDirection: 'column', width: '100%' }}>
-        <CollaborationPanelSlot messageId={message.id} />
+        <MessageCollaborationPanel messageId={message.id} />
         {streaming ? (
           <div style={liveBox} data-testid="live-reply">
             {showReasoning && reasoning ? <div style={liveReasoning}>{reasoning}</div> : null}
