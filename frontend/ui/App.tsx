@@ -3,7 +3,8 @@ import { addUserMessage, processMessage } from '../agent/messageProcessor';
 import { useAppInitialization } from '../data/app/useAppInitialization';
 import { useChatApp } from '../data/app/useChatApp';
 import { useChatStore } from '../data/chat/chatStore';
-import { KnowledgePageSlot, ModelsPageSlot, NotificationCenterSlot, recordCurrentView } from './appSlots';
+import { ModelManager } from '../extensions/models/ModelManager';
+import { KnowledgePageSlot, NotificationCenterSlot, recordCurrentView } from './appSlots';
 import { ChatArea } from './components/chat/ChatArea';
 import { WindowControls } from './components/layout/WindowControls';
 import { ModelsProvider } from './components/messages/ModelsContext';
@@ -126,7 +127,7 @@ export function App() {
   if (isAIManagerActive) {
     page = (
       <div style={fill}>
-        <ModelsPageSlot
+        <ModelManager
           models={models}
           activeModelId={activeModelId}
           onSelectModel={selectModel}

@@ -15,17 +15,3 @@ export function KnowledgePageSlot({ onDocumentsChanged }: { onDocumentsChanged: 
 export function recordCurrentView(view: 'chat' | 'models' | 'knowledge'): void {
   void view;
 }
-
-export interface ModelsPageProps {
-  models: unknown[];
-  activeModelId: string | null;
-  onSelectModel: (id: string) => void;
-  onAddModel: (fields: never) => void;
-  onDeleteModel: (id: string) => void;
-}
-
-/** The models page. */
-export function ModelsPageSlot(props: ModelsPageProps) {
-  void props;
-  return null;
-}
