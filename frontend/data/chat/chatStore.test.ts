@@ -88,6 +88,16 @@ describe('messages in the chat store', () => {
     expect(store().getMessages(cid)).toEqual([]);
   });
 
+  it('shows a message once when a load lands between its write and its display', async () => {
+    const [cid] = await createConversations(1);
+    host.latency = 2;
+    const adding = store().addMessage(cid, { id: 'm1', role: 'user', content: 'x' });
+    while (!fileOf(cid)) await new Promise((r) => setTimeout(r, 1));
+    await store().loadMessages(cid);
+    await adding;
+    expect(store().getMessages(cid).map((m) => m.id)).toEqual(['m1']);
+  });
+
   it('stores a replacement as sent over its placeholder without touching the counters', async () => {
     const [cid] = await createConversations(1);
     await store().addMessage(cid, { id: 'p', role: 'assistant', content: '', _isStreaming: true });

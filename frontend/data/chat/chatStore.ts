@@ -85,12 +85,14 @@ export const useChatStore = create<ChatState>()(
         } catch {
           // the storage layers have reported it; the message is shown all the same
         }
-        set((s) => ({
-          messagesByConversation: {
-            ...s.messagesByConversation,
-            [conversationId]: [...(s.messagesByConversation[conversationId] ?? []), record],
-          },
-        }));
+        // A load that ran while the write was in flight may already hold this record.
+        set((s) => {
+          const list = s.messagesByConversation[conversationId] ?? [];
+          const next = list.some((m) => m.id === record.id)
+            ? list.map((m) => (m.id === record.id ? record : m))
+            : [...list, record];
+          return { messagesByConversation: { ...s.messagesByConversation, [conversationId]: next } };
+        });
       },
 
       async replaceMessage(conversationId, messageId, message) {
