@@ -1,0 +1,32 @@
+// The managed state registered at start-up, and the setup hook.
+#include <gtest/gtest.h>
+
+#include "commands/storage/secret_key_ring.hpp"
+#include "lib/app_state.hpp"
+
+namespace corvane {
+namespace {
+
+TEST(AppState, RegistersEmptyStateOnce) {
+    ManagedState state;
+    register_managed_state(state);
+    auto mcp = state.get<MCPProcessState>();
+    auto scheduler = state.get<SchedulerState>();
+    ASSERT_TRUE(mcp);
+    ASSERT_TRUE(scheduler);
+    EXPECT_TRUE(mcp->processes.empty());
+    EXPECT_FALSE(scheduler->scheduler);
+    EXPECT_TRUE(state.get<SecretKeyRing>());
+    // A second registration of one type is a programming error that stops the start-up.
+    EXPECT_THROW(register_managed_state(state), std::logic_error);
+}
+
+TEST(AppState, SetupHookReturnsWithoutFillingTheSlot) {
+    auto state = std::make_shared<ManagedState>();
+    register_managed_state(*state);
+    setup_app(AppHandle(state, nullptr));
+    EXPECT_FALSE(state->get<SchedulerState>()->scheduler);
+}
+
+}  // namespace
+}  // namespace corvane
