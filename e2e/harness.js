@@ -81,7 +81,8 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
   const log = createWriteStream(path.join(artifactsDir, `${name}.log`));
   // WebKitWebDriver starts the program itself and hands it this environment.
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, ...xdg },
+    // No accessibility bus (it would outlive the program), no shader cache written while we clean up.
+    env: { ...process.env, ...xdg, NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   driverProcess.stdout.pipe(log);
@@ -94,8 +95,20 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
     } catch {
       // the window may already be gone
     }
-    driverProcess.kill('SIGTERM');
-    if (!process.env.CORVANE_E2E_KEEP) rmSync(root, { recursive: true, force: true });
+    if (driverProcess.exitCode === null) {
+      const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
+      driverProcess.kill('SIGTERM');
+      await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
+    }
+    log.end();
+    if (!process.env.CORVANE_E2E_KEEP) {
+      try {
+        rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch (err) {
+        // a helper process of the web view may still be writing its cache
+        console.warn(`could not remove ${root}: ${err.message}`);
+      }
+    }
   };
 
   try {

@@ -28,7 +28,8 @@ constexpr std::string_view kInternals = R"js((function () {
     } catch (err) {
       return Promise.reject(err);
     }
-    return sent.then(function (answer) {
+    return sent.then(function (text) {
+      var answer = typeof text === 'string' ? JSON.parse(text) : undefined;
       if (answer && answer.ok === true) return answer.value;
       throw answer && 'error' in answer ? answer.error : 'no answer from the host';
     });
@@ -67,7 +68,8 @@ constexpr std::string_view kInternals = R"js((function () {
   }
 
   function poll() {
-    send({ kind: 'poll' }).then(function (batch) {
+    send({ kind: 'poll' }).then(function (text) {
+      var batch = typeof text === 'string' ? JSON.parse(text) : undefined;
       if (!Array.isArray(batch)) return;
       poll();
       deliver(batch);

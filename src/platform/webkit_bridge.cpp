@@ -22,10 +22,10 @@ struct WebBridge::Waiting {
         g_object_unref(context);
     }
 
-    // `json_text` becomes a plain JavaScript value of the page; no script source is built from it.
+    // The page gets the JSON text as a string and parses it with JSON.parse: data, never script source.
+    // A string crosses to the web process far faster than the same value as a tree of objects.
     void answer(const std::string& json_text) {
-        JSCValue* value = jsc_value_new_from_json(context, json_text.c_str());
-        if (!value) value = jsc_value_new_null(context);
+        JSCValue* value = jsc_value_new_string(context, json_text.c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
     }
@@ -158,9 +158,12 @@ void WebBridge::invoke(const json& message, bool local, const std::shared_ptr<Re
 void WebBridge::emit(const std::string& event, const json& payload) {
     auto targets = listeners_.targets(event);
     if (targets.empty()) return;
-    json handlers = json::array();
-    for (const auto& [id, callback] : targets) handlers.push_back({id, callback});
-    std::string item = "{\"e\":" + dump(event) + ",\"p\":" + dump(payload) + ",\"h\":" + handlers.dump() + "}";
+    std::string item = "{\"e\":" + dump(event) + ",\"p\":" + dump(payload) + ",\"h\":[";
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i) item += ',';
+        item += '[' + std::to_string(targets[i].first) + ',' + std::to_string(targets[i].second) + ']';
+    }
+    item += "]}";
     {
         std::lock_guard lock(events_mutex_);
         queued_.push_back(std::move(item));

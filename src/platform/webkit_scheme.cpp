@@ -1,5 +1,7 @@
 #include "platform/webkit_scheme.hpp"
 
+#include <libsoup/soup.h>
+
 #include <memory>
 
 #include "platform/gobject_ptr.hpp"
@@ -42,6 +44,10 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+    // The page's fetch() sees only these headers; a Content-Type and nothing else (no CSP).
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", mime.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -177,6 +177,7 @@ int run_web_shell(int argc, char** argv, const ShellSettings& settings, ShellHoo
         std::fprintf(stderr, "failed to set up the window: no display could be opened\n");
         return 101;
     }
+    gdk_set_program_class(settings.identifier.c_str());
 
     auto* shell = new Shell{settings, std::move(hooks), options, std::string(kScheme) + "://" + std::string(kHost), {},
                             nullptr, nullptr, nullptr, nullptr};
