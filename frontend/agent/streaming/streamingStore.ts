@@ -140,26 +140,27 @@ export type StreamingStoreType = StreamingStoreImpl;
 
 export const StreamingStore = new StreamingStoreImpl();
 
-// A reply streaming fast would otherwise re-render its whole Markdown for every chunk;
-// the view only needs the latest text once per frame.
-const schedule: (cb: () => void) => void =
-  typeof requestAnimationFrame === 'function'
-    ? (cb) => {
-        requestAnimationFrame(() => cb());
-      }
-    : (cb) => {
-        setTimeout(cb, 16);
-      };
+// A reply streaming fast would otherwise re-render its whole Markdown for every chunk; the
+// view only needs the latest text about once per frame. The timer backs up animation frames,
+// which some web views hand out late to a page that has been idle.
+const FRAME_MS = 16;
 
 function frameCoalesced(listener: Listener): Listener {
   let pending = false;
   return () => {
     if (pending) return;
     pending = true;
-    schedule(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let frame: number | undefined;
+    const fire = () => {
+      if (!pending) return;
       pending = false;
+      if (timer !== undefined) clearTimeout(timer);
+      if (frame !== undefined && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(frame);
       listener();
-    });
+    };
+    if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(fire);
+    timer = setTimeout(fire, FRAME_MS);
   };
 }
 
