@@ -1,6 +1,7 @@
 // Which addresses the shell may open.
 #include <gtest/gtest.h>
 
+#include "core/unicode_word.hpp"
 #include "lib/shell_open.hpp"
 
 namespace corvane {
@@ -49,6 +50,13 @@ TEST(ShellOpen, Pattern) {
                       "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+");
         }
     }
+}
+
+TEST(UnicodeWord, Classes) {
+    for (char32_t yes : {U'a', U'Z', U'0', U'_', U'é', U'中', U'ß', U'٣', U'Ⓐ', U'\u0301', U'\u200D', U'Ⅻ', U'‿'})
+        EXPECT_TRUE(unicode::is_word_char(yes)) << static_cast<unsigned>(yes);
+    for (char32_t no : {U' ', U'-', U'.', U'/', U':', U'@', U'€', U'[', U'\n', U'\u3000', U'。', U'😀', char32_t{0x10FFFF}})
+        EXPECT_FALSE(unicode::is_word_char(no)) << static_cast<unsigned>(no);
 }
 
 }  // namespace
