@@ -55,7 +55,7 @@ TEST(SecretServiceSession, LiveKeyringRoundTrip) {
     if (live()) GTEST_SKIP() << "this is the inner run";
     if (std::system("command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null") != 0)
         GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
-    const std::string script = std::string(CORVANE_FIXTURES) + "/../secret_service_session.sh";
+    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "secret_service_session.sh").string();
     const std::string command = "timeout 120 dbus-run-session -- sh '" + script + "' /proc/" +
                                 std::to_string(::getpid()) + "/exe >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << "run by hand for details: " << command;
