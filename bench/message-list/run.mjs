@@ -2,7 +2,6 @@
 // and the memory of the web process. Usage: node run.mjs [counts...]   (default 100 1000; needs a display)
 import { readFileSync, readdirSync } from 'node:fs';
 import { startProgram } from '../../e2e/harness.js';
-import { By } from 'selenium-webdriver';
 
 const counts = process.argv.slice(2).map(Number).filter((n) => n > 0);
 if (counts.length === 0) counts.push(100, 1000);
@@ -84,7 +83,7 @@ async function once(n) {
   const { groups, files } = seed(n);
   const p = await startProgram({ name: `bench-message-list-${n}`, files });
   try {
-    await p.waitFor(By.xpath('//*[@data-testid="chat-item"]'), 20000);
+    await p.waitFor(p.By.xpath('//*[@data-testid="chat-item"]'), 20000);
     // Click in the page and wait until every row is in the document, then two frames for the paint.
     const ms = await p.driver.executeAsyncScript(
       `const [expected, done] = arguments;

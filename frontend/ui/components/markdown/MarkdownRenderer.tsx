@@ -3,6 +3,7 @@ import ReactMarkdown, { type Components } from 'react-markdown';
 import rehypeHighlight from 'rehype-highlight';
 import remarkGfm from 'remark-gfm';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
+import { BlockMarkdown } from '../../../agent/streaming/BlockMarkdown';
 import { styleFactory } from '../../styles/StyleFactory';
 
 export interface MarkdownRendererProps {
@@ -11,10 +12,16 @@ export interface MarkdownRendererProps {
 }
 
 const remarkPlugins = [remarkGfm];
+
+// The highlighter's attacher registers all its grammars each time it runs, and the Markdown
+// renderer attaches its plugins on every render; one transformer serves every render instead.
 // Only a named language is highlighted: no guessing for unlabelled blocks.
-const rehypePlugins = [[rehypeHighlight, { detect: false }]] as NonNullable<
-  Parameters<typeof ReactMarkdown>[0]['rehypePlugins']
->;
+let highlightTransformer: ReturnType<typeof rehypeHighlight> | undefined;
+function sharedHighlight() {
+  highlightTransformer ??= rehypeHighlight({ detect: false });
+  return highlightTransformer;
+}
+const rehypePlugins = [sharedHighlight];
 
 /** The language a code element names through its "language-<name>" class, if any. */
 export function languageOf(className: unknown): string | undefined {
@@ -30,38 +37,42 @@ function codeChild(children: ReactNode): ReactElement<{ className?: string }> | 
   return list.find((c): c is ReactElement<{ className?: string }> => isValidElement(c));
 }
 
+// Fixed element components (a new set per render would remount the whole document); each builds
+// its style records when it renders.
+const md = () => styleFactory.createMarkdownStyles();
+const codeStyles = () => codeStyleManager.getReactStyles();
+
 function buildComponents(): Components {
-  const m = styleFactory.createMarkdownStyles();
-  const code = codeStyleManager.getReactStyles();
   const strip = <P extends { node?: unknown }>(props: P) => {
     const { node, ...rest } = props;
     void node;
     return rest;
   };
   return {
-    h1: (p) => <h1 {...strip(p)} style={m.h1} />,
-    h2: (p) => <h2 {...strip(p)} style={m.h2} />,
-    h3: (p) => <h3 {...strip(p)} style={m.h3} />,
-    p: (p) => <p {...strip(p)} style={m.paragraph} />,
-    ul: (p) => <ul {...strip(p)} style={m.unorderedList} />,
-    ol: (p) => <ol {...strip(p)} style={m.orderedList} />,
-    li: (p) => <li {...strip(p)} style={m.listItem} />,
-    blockquote: (p) => <blockquote {...strip(p)} style={m.blockquote} />,
-    table: (p) => <table {...strip(p)} style={m.table} />,
-    thead: (p) => <thead {...strip(p)} style={m.tableHeader} />,
-    tbody: (p) => <tbody {...strip(p)} style={m.tableBody} />,
-    tr: (p) => <tr {...strip(p)} style={m.tableRow} />,
-    th: (p) => <th {...strip(p)} style={m.tableHeaderCell} />,
-    td: (p) => <td {...strip(p)} style={m.tableCell} />,
-    a: (p) => <a {...strip(p)} style={m.link} target="_blank" rel="noopener noreferrer" />,
-    strong: (p) => <strong {...strip(p)} style={m.strong} />,
-    em: (p) => <em {...strip(p)} style={m.em} />,
-    del: (p) => <del {...strip(p)} style={m.del} />,
-    hr: (p) => <hr {...strip(p)} style={m.horizontalRule} />,
-    code: (p) => <code {...strip(p)} style={code.inlineCode} />,
+    h1: (p) => <h1 {...strip(p)} style={md().h1} />,
+    h2: (p) => <h2 {...strip(p)} style={md().h2} />,
+    h3: (p) => <h3 {...strip(p)} style={md().h3} />,
+    p: (p) => <p {...strip(p)} style={md().paragraph} />,
+    ul: (p) => <ul {...strip(p)} style={md().unorderedList} />,
+    ol: (p) => <ol {...strip(p)} style={md().orderedList} />,
+    li: (p) => <li {...strip(p)} style={md().listItem} />,
+    blockquote: (p) => <blockquote {...strip(p)} style={md().blockquote} />,
+    table: (p) => <table {...strip(p)} style={md().table} />,
+    thead: (p) => <thead {...strip(p)} style={md().tableHeader} />,
+    tbody: (p) => <tbody {...strip(p)} style={md().tableBody} />,
+    tr: (p) => <tr {...strip(p)} style={md().tableRow} />,
+    th: (p) => <th {...strip(p)} style={md().tableHeaderCell} />,
+    td: (p) => <td {...strip(p)} style={md().tableCell} />,
+    a: (p) => <a {...strip(p)} style={md().link} target="_blank" rel="noopener noreferrer" />,
+    strong: (p) => <strong {...strip(p)} style={md().strong} />,
+    em: (p) => <em {...strip(p)} style={md().em} />,
+    del: (p) => <del {...strip(p)} style={md().del} />,
+    hr: (p) => <hr {...strip(p)} style={md().horizontalRule} />,
+    code: (p) => <code {...strip(p)} style={codeStyles().inlineCode} />,
     pre: (p) => {
       const { children, ...rest } = strip(p);
       const label = languageOf(codeChild(children)?.props.className) ?? 'text';
+      const code = codeStyles();
       return (
         <div style={code.codeBlock} data-code-box="">
           <div style={code.codeBlockHeader}>{label}</div>
@@ -74,13 +85,17 @@ function buildComponents(): Components {
   };
 }
 
+// One block's elements, made without mounting a component, so they can be kept and reused.
+const renderBlock = (text: string) =>
+  ReactMarkdown({ children: text, remarkPlugins, rehypePlugins, components: buildComponents() });
+
+const components = buildComponents();
+
 function MarkdownRendererImpl({ content, style }: MarkdownRendererProps) {
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
-      <ReactMarkdown remarkPlugins={remarkPlugins} rehypePlugins={rehypePlugins} components={buildComponents()}>
-        {content}
-      </ReactMarkdown>
+      <BlockMarkdown content={content} renderBlock={renderBlock} />
     </div>
   );
 }
