@@ -3,7 +3,6 @@ import ReactMarkdown, { type Components } from 'react-markdown';
 import rehypeHighlight from 'rehype-highlight';
 import remarkGfm from 'remark-gfm';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
-import { BlockMarkdown } from '../../../agent/streaming/BlockMarkdown';
 import { styleFactory } from '../../styles/StyleFactory';
 
 export interface MarkdownRendererProps {
@@ -85,17 +84,15 @@ function buildComponents(): Components {
   };
 }
 
-// One block's elements, made without mounting a component, so they can be kept and reused.
-const renderBlock = (text: string) =>
-  ReactMarkdown({ children: text, remarkPlugins, rehypePlugins, components: buildComponents() });
-
 const components = buildComponents();
 
 function MarkdownRendererImpl({ content, style }: MarkdownRendererProps) {
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
-      <BlockMarkdown content={content} renderBlock={renderBlock} />
+      <ReactMarkdown remarkPlugins={remarkPlugins} rehypePlugins={rehypePlugins} components={components}>
+        {content}
+      </ReactMarkdown>
     </div>
   );
 }
