@@ -5,6 +5,7 @@ import { styleFactory } from '../../styles/StyleFactory';
 import { useMessageGroups } from './groupMessages';
 import { MessageGroupItem } from './MessageGroupItem';
 import { useMessageListScroll } from './useMessageListScroll';
+import { useProgressiveRows } from './useProgressiveRows';
 
 const NO_MESSAGES: Message[] = [];
 
@@ -20,6 +21,7 @@ function MessageListImpl() {
     groups.length,
   );
   const scrolledFor = useRef(new Set<string>());
+  const firstShown = useProgressiveRows(activeConversationId, groups.length, containerRef);
 
   // The user's own new message is brought into view once, wherever the reader was.
   useEffect(() => {
@@ -47,7 +49,7 @@ function MessageListImpl() {
   return (
     <div style={s.container}>
       <div ref={containerRef} style={s.messageList} className="auto-hide-scrollbar" onScroll={onScroll} data-testid="message-list">
-        {groups.map((g) => (
+        {groups.slice(firstShown).map((g) => (
           <MessageGroupItem key={g.id} group={g} />
         ))}
         <div ref={messagesEndRef} />

@@ -57,6 +57,25 @@ describe('MessageList', () => {
     expect(reload).not.toHaveBeenCalled();
   });
 
+  it('a long conversation opens with its newest rows and adds the older ones above them', async () => {
+    render(<MessageList />);
+    const many = Array.from({ length: 100 }, (_, i) => msg(`m${i}`, i % 2 ? 'assistant' : 'user', `text ${i}`));
+    setMessages(many);
+    const ids = () => screen.getAllByTestId('message-row').map((r) => r.textContent);
+    expect(ids()).toHaveLength(30);
+    expect(ids()[29]).toContain('text 99');
+    await waitFor(() => expect(ids()).toHaveLength(100));
+    expect(ids()[0]).toContain('text 0');
+    // New messages are appended without dropping rows; another conversation starts over.
+    setMessages([...many, msg('m100', 'user', 'text 100')]);
+    expect(ids()).toHaveLength(101);
+    act(() => {
+      useChatStore.setState({ activeConversationId: 'c2', messagesByConversation: { c2: many.slice(0, 50) } });
+    });
+    expect(ids()).toHaveLength(30);
+    expect(ids()[0]).toContain('text 20');
+  });
+
   it('scrolling to the very top reloads the conversation', () => {
     const loadMessages = vi.fn(async () => {});
     useChatStore.setState({ loadMessages });
