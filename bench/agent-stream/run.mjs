@@ -4,7 +4,7 @@
 //   raw    - the same stream read by the page's fetch with nothing else to do
 //   gap    - the longest gap between animation frames while the reply streamed
 // Run under a display:  CORVANE_BIN=build-agent/corvane xvfb-run -a -s "-screen 0 1400x900x24" node bench/agent-stream/run.mjs
-import { By, Key } from 'selenium-webdriver';
+const ENTER = '\uE007'; // WebDriver's Enter key
 import { startProgram } from '../../e2e/harness.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
@@ -49,7 +49,7 @@ async function main() {
   const results = [];
   for (let run = 0; run < RUNS; run++) {
     const p = await startProgram({ name: `bench-agent-stream-${run}`, files });
-    const { driver } = p;
+    const { driver, By } = p;
     try {
       const newChat = await p.waitFor(By.xpath("//button[contains(., '新建')]"));
       await driver.executeScript('arguments[0].click();', newChat);
@@ -65,12 +65,21 @@ async function main() {
            return res;
          };
          let last = 0;
+         b.gaps = [];
          const tick = (t) => {
-           if (last && b.firstByte && !b.finalRender) b.maxGap = Math.max(b.maxGap, t - last);
+           if (last && b.firstByte && !b.finalRender) {
+             b.maxGap = Math.max(b.maxGap, t - last);
+             if (t - last > 50) {
+               const live = document.querySelector('[data-testid="live-reply"]');
+               b.gaps.push([Math.round(last - b.firstByte), Math.round(t - last), live ? live.textContent.length : -1]);
+             }
+           }
            last = t; b.frames++;
            if (!b.done) requestAnimationFrame(tick);
          };
          requestAnimationFrame(tick);
+         b.beats = []; let lastBeat = performance.now();
+         const beat = setInterval(() => { const t = performance.now(); if (t - lastBeat > 60) b.beats.push([Math.round(lastBeat - (b.firstByte || t)), Math.round(t - lastBeat)]); lastBeat = t; if (b.done) clearInterval(beat); }, 10);
          const seen = () => {
            if (b.finalRender) return;
            const live = document.querySelector('[data-testid="live-reply"]');
@@ -86,7 +95,7 @@ async function main() {
         END,
         provider.url,
       );
-      await input.sendKeys('写一篇长文', Key.ENTER);
+      await input.sendKeys('写一篇长文', ENTER);
       await driver.wait(() => driver.executeScript('return window.__bench.done'), 120000, 'reply did not finish');
       const b = await driver.executeScript('return window.__bench');
       const raw = await driver.executeAsyncScript(
@@ -102,6 +111,7 @@ async function main() {
            }, (e) => done({ error: String(e) }));`,
         provider.url,
       );
+      if (process.env.BENCH_VERBOSE) console.log('gaps [at, length, live chars]:', JSON.stringify(b.gaps), 'timer gaps', JSON.stringify(b.beats));
       results.push({ total: b.finalRender - b.firstByte, raw: raw.raw, maxGap: b.maxGap, frames: b.frames, bytes: raw.bytes });
       console.log(`run ${run + 1}: total ${(b.finalRender - b.firstByte).toFixed(0)} ms, raw ${raw.raw.toFixed(0)} ms, ` +
         `longest frame gap ${b.maxGap.toFixed(0)} ms, ${raw.bytes} bytes`);

@@ -2,6 +2,7 @@
 import { AIOrchestrationService } from './AIOrchestrationService';
 import { SSELineSplitter, parsePayload } from './sseLines';
 import { maskSecret } from './secrets';
+import { createYielder } from '../streaming/yieldToPage';
 import type { ChatCompletionMessage, ModelCallResult, ModelRecordLike } from './types';
 import type { ToolCall, ToolDefinition } from '../tools/types';
 
@@ -89,11 +90,14 @@ async function readStream(
     if (snippet.length < SNIPPET_LIMIT) snippet += text.slice(0, SNIPPET_LIMIT - snippet.length);
     answer.handle(splitter.push(text));
   };
+  const pause = createYielder();
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
     sink?.(value);
     take(decoder.decode(value, { stream: true }));
+    const wait = pause();
+    if (wait) await wait;
   }
   take(decoder.decode());
   answer.handle(splitter.flush());

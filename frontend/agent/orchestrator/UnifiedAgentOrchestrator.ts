@@ -2,6 +2,7 @@
 import { createLogger } from '../../data/logging/logger';
 import { StreamingStore } from '../streaming/streamingStore';
 import { SSELineSplitter, parsePayload } from '../models/sseLines';
+import { createYielder } from '../streaming/yieldToPage';
 import type { AgentRunRequest, AgentRunResult } from '../messageProcessor/types';
 import { modelOrchestration } from '../../data/models/ModelOrchestration';
 import { AGIOrchestrator } from './AGIOrchestrator';
@@ -85,7 +86,10 @@ export class UnifiedAgentOrchestrator {
     };
 
     let stopped = false;
+    const pause = createYielder();
     for (;;) {
+      const wait = pause();
+      if (wait) await wait;
       if (signal?.aborted) {
         stopped = true;
         break;

@@ -1,0 +1,96 @@
+// Renders Markdown block by block, a bounded amount per frame: unchanged blocks are neither
+// parsed nor rendered again, a block's elements are kept for the next tree that shows the same
+// text, and blocks not yet formatted show as plain text until a later frame formats them.
+import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { groupBlocks, splitMarkdownBlocks } from './markdownBlocks';
+
+export type BlockRenderer = (blockText: string) => ReactNode;
+
+const CACHE_LIMIT = 2000;
+/** Smallest group of blocks rendered as one. */
+const GROUP_CHARS = 1_200;
+/** Parsing allowed per render before the rest waits for the next frame (one group at least). */
+const PARSE_BUDGET_MS = 8;
+/** Already formatted text that may be mounted per render. */
+const MOUNT_BUDGET_CHARS = 12_000;
+
+const caches = new WeakMap<BlockRenderer, Map<string, ReactNode>>();
+
+function cacheOf(render: BlockRenderer): Map<string, ReactNode> {
+  let cache = caches.get(render);
+  if (!cache) {
+    cache = new Map();
+    caches.set(render, cache);
+  }
+  return cache;
+}
+
+function remember(cache: Map<string, ReactNode>, text: string, node: ReactNode): void {
+  cache.set(text, node);
+  if (cache.size > CACHE_LIMIT) cache.delete(cache.keys().next().value as string);
+}
+
+const plain: CSSProperties = { whiteSpace: 'pre-wrap', margin: 0, font: 'inherit' };
+
+const Block = memo(function Block({ text, node }: { text: string; node: ReactNode | undefined }) {
+  return node === undefined ? <p style={plain}>{text}</p> : <>{node}</>;
+});
+
+export interface BlockMarkdownProps {
+  content: string;
+  /** Turns one block's text into elements; must be a stable function. */
+  renderBlock: BlockRenderer;
+}
+
+const nextFrame = (cb: () => void): (() => void) => {
+  if (typeof requestAnimationFrame === 'function') {
+    const id = requestAnimationFrame(cb);
+    return () => cancelAnimationFrame(id);
+  }
+  const id = setTimeout(cb, 16);
+  return () => clearTimeout(id);
+};
+
+export function BlockMarkdown({ content, renderBlock }: BlockMarkdownProps) {
+  const [, setTick] = useState(0);
+  // What each position showed formatted last time: those cost nothing to show again.
+  const shown = useRef<Array<string | undefined>>([]);
+  const blocks = groupBlocks(splitMarkdownBlocks(content), GROUP_CHARS);
+  const cache = cacheOf(renderBlock);
+  const started = performance.now();
+  let mounted = 0;
+  let parsed = false;
+  let pending = false;
+  const nodes = blocks.map((text, i) => {
+    let node = cache.get(text);
+    const fresh = shown.current[i] !== text;
+    if (node === undefined && (!parsed || performance.now() - started < PARSE_BUDGET_MS)) {
+      parsed = true;
+      node = renderBlock(text);
+      remember(cache, text, node);
+    }
+    if (node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
+    if (node === undefined) pending = true;
+    else if (fresh) mounted += text.length;
+    return node;
+  });
+  const nowShown = blocks.map((text, i) => (nodes[i] === undefined ? undefined : text));
+  useEffect(() => {
+    shown.current = nowShown;
+  });
+
+  // Format what is left in the coming frames.
+  useEffect(() => {
+    if (!pending) return;
+    return nextFrame(() => setTick((t) => t + 1));
+  });
+
+  // Keys by position: a growing text changes only its last block.
+  return (
+    <>
+      {blocks.map((text, i) => (
+        <Block key={i} text={text} node={nodes[i]} />
+      ))}
+    </>
+  );
+}

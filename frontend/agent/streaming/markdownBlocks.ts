@@ -1,0 +1,66 @@
+// Cuts Markdown into top-level blocks that render the same alone as together, so a growing
+// reply re-renders only its last block and a finished one reuses what streaming rendered.
+
+const FENCE = /^ {0,3}(`{3,}|~{3,})/;
+// Link reference definitions and footnotes reach across blocks: such texts stay whole.
+const CROSS_BLOCK = /^ {0,3}\[(\^[^\]]+|[^\]]+)\]:/m;
+
+/**
+ * Blocks joined back with "\n" give the text again. A cut is made only at a blank line outside
+ * a code fence whose next line starts a new top-level block (not indented, not a lazy
+ * continuation of a list or quote).
+ */
+export function splitMarkdownBlocks(text: string): string[] {
+  if (!text) return [];
+  if (CROSS_BLOCK.test(text)) return [text];
+  const lines = text.split('\n');
+  const blocks: string[] = [];
+  let start = 0;
+  let fence: string | null = null;
+  let inList = false;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const m = FENCE.exec(line);
+    if (fence) {
+      if (m && m[1][0] === fence[0] && m[1].length >= fence.length && line.trim() === m[1]) fence = null;
+      continue;
+    }
+    if (m) {
+      fence = m[1];
+      continue;
+    }
+    if (/^ {0,3}([-*+]|\d{1,9}[.)])(\s|$)/.test(line)) inList = true;
+    if (line.trim() !== '' || i === 0 || i + 1 >= lines.length) continue;
+    const next = lines[i + 1];
+    if (next.trim() === '' || /^\s/.test(next)) continue;
+    // A list goes on through blank lines while its items continue.
+    if (inList && /^([-*+]|\d{1,9}[.)])(\s|$)/.test(next)) continue;
+    blocks.push(lines.slice(start, i + 1).join('\n'));
+    start = i + 1;
+    inList = false;
+  }
+  blocks.push(lines.slice(start).join('\n'));
+  return blocks;
+}
+
+/**
+ * Joins consecutive blocks into groups of at least `minChars` (the last may be shorter), from
+ * the start, so a growing text keeps its earlier groups unchanged. Each render of a group has
+ * a fixed cost, so many tiny blocks would cost more than they save.
+ */
+export function groupBlocks(blocks: string[], minChars: number): string[] {
+  const groups: string[] = [];
+  let current: string[] = [];
+  let size = 0;
+  for (const block of blocks) {
+    current.push(block);
+    size += block.length + 1;
+    if (size >= minChars) {
+      groups.push(current.join('\n'));
+      current = [];
+      size = 0;
+    }
+  }
+  if (current.length) groups.push(current.join('\n'));
+  return groups;
+}
