@@ -9,6 +9,9 @@ export class SSELineSplitter {
   /** Whether any "data: " line (the provider's [DONE] included) went by. */
   sawDataLine = false;
 
+  /** With `keepDone`, "[DONE]" payloads are handed out too. */
+  constructor(private readonly keepDone = false) {}
+
   push(text: string): string[] {
     const combined = this.pending + text;
     const lines = combined.split('\n');
@@ -31,7 +34,7 @@ export class SSELineSplitter {
     if (!line.trim() || !line.startsWith('data: ')) return;
     this.sawDataLine = true;
     const payload = line.slice(6).trim();
-    if (payload !== '[DONE]') out.push(payload);
+    if (payload !== '[DONE]' || this.keepDone) out.push(payload);
   }
 }
 

@@ -61,7 +61,7 @@ export class UnifiedAgentOrchestrator {
     const { aiMessageId, conversationId, signal } = request;
     const modelId = request.modelId ?? '';
     const decoder = new TextDecoder('utf-8');
-    const splitter = new SSELineSplitter();
+    const splitter = new SSELineSplitter(true);
     const reader = stream.getReader();
     let content = '';
     let reasoning = '';
@@ -69,6 +69,11 @@ export class UnifiedAgentOrchestrator {
 
     const handle = (payloads: string[]) => {
       for (const payload of payloads) {
+        // Only the run's last line tells how it ended.
+        if (payload === '[DONE]') {
+          runError = null;
+          continue;
+        }
         const data = parsePayload(payload) as Record<string, any> | undefined;
         if (data === undefined || data === null || typeof data !== 'object') continue;
         if (data.type === 'orchestrator') continue;

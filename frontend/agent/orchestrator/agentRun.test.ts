@@ -8,6 +8,7 @@ import { StreamingStore } from '../streaming/streamingStore';
 import { answer, errorReply, type FakeProvider, type FakeRequest } from '../testing/fakeProvider.mjs';
 import { TEST_KEY, setUpHost, startProvider, type EngineHarness } from '../testing/engineHarness';
 import { AGIOrchestrator } from './AGIOrchestrator';
+import { unifiedAgentOrchestrator } from './UnifiedAgentOrchestrator';
 
 let provider: FakeProvider;
 let h: EngineHarness;
@@ -210,6 +211,45 @@ describe('one send, end to end', () => {
     expect(StreamingStore.getStreamSnapshot(r.id).status).toBe('completed');
     await vi.waitFor(() => expect(useAGIStore.getState().sessions[r.id].status).toBe('failed'));
     await vi.waitFor(() => expect(record(conversationId, 0)).not.toBeNull());
+  });
+
+  it('limits call_model nesting inside sub-models', async () => {
+    const helperId = h.models[1].id;
+    const callHelper = (task: string) => answer({ toolCalls: [{ id: '', name: 'call_model', arguments: JSON.stringify({ model_id: helperId, task }) }] });
+    byModel({
+      'main-model': (req) => (req.body.messages.at(-1).role === 'tool' ? answer({ content: 'main done' }) : callHelper('level 1')),
+      'helper-model': (req) => {
+        const last = req.body.messages.at(-1);
+        if (last.role === 'tool') return answer({ content: `helper saw ${last.content}` });
+        return callHelper(`deeper than ${last.content}`);
+      },
+    });
+    const { conversationId } = await send('nest');
+    expect(reply(conversationId).content).toBe('main done');
+    const toolMessages = provider.requests.flatMap((q) => q.body.messages.filter((m: { role: string }) => m.role === 'tool'));
+    expect(toolMessages.some((m: { content: string }) => m.content.includes('call_model nesting limit reached (2)'))).toBe(true);
+    expect(provider.requests.filter((q) => q.body.model === 'helper-model')).toHaveLength(4);
+  });
+
+  it('runs without a collaboration index never replace an earlier record', async () => {
+    byModel({ 'main-model': () => answer({ content: 'x' }) });
+    const { conversationId } = await send('first');
+    for (const n of [1, 2]) {
+      const aiMessageId = `msg_mission_${n}`;
+      StreamingStore.startStream(aiMessageId, h.models[0].id);
+      await unifiedAgentOrchestrator.process({
+        conversationId,
+        messageContent: `mission ${n}`,
+        modelId: h.models[0].id,
+        userMessageId: 'mission_abc',
+        aiMessageId,
+        addMessage: chat().addMessage,
+        replaceMessage: chat().replaceMessage,
+      });
+    }
+    expect(record(conversationId, 0)!.json.userInput).toBe('first');
+    expect(record(conversationId, 1)!.json.userInput).toBe('mission 1');
+    expect(record(conversationId, 2)!.json).toMatchObject({ userInput: 'mission 2', userMessageId: 'mission_abc' });
   });
 
   it('no model selected: the user message stays and the error names the missing model', async () => {
