@@ -85,8 +85,8 @@ test('a message that does not come from the internals script is refused', async 
     const done = arguments[0];
     window.webkit.messageHandlers.corvane
       .postMessage({ kind: 'invoke', cmd: 'save_data', args: { key: 'forged', value: 'x' } })
-      .then((text) => done(JSON.parse(text)), (e) => done({ thrown: String(e) }));`);
-  assert.deepEqual(answer, { ok: false, error: 'Command save_data not allowed by ACL' });
+      .then((answer) => done(answer), (e) => done({ thrown: String(e) }));`);
+  assert.deepEqual(answer, { ok: false, value: 'Command save_data not allowed by ACL' });
   assert.equal(existsSync(path.join(app.dataDir, 'forged.json')), false);
 });
 
@@ -115,4 +115,26 @@ test('zoom stays at 100%', async () => {
   const { Key } = await import('selenium-webdriver');
   await app.driver.actions().keyDown(Key.CONTROL).sendKeys('+').sendKeys('+').keyUp(Key.CONTROL).perform();
   assert.equal(await app.driver.executeScript('return window.devicePixelRatio * 1;'), ratio);
+});
+
+test('arguments and answers keep their JSON types and text through the bridge', async () => {
+  const typed = [
+    [{ key: 5 }, /^invalid args `key` for command `load_data`: invalid type: integer `5`, expected a string$/],
+    [{ key: 1.5 }, /invalid type: floating point `1.5`, expected a string$/],
+    [{ key: null }, /invalid type: null, expected a string$/],
+    [{ key: undefined }, /missing required key key$/],
+    [{ key: ['a'] }, /invalid type: sequence, expected a string$/],
+  ];
+  for (const [args, text] of typed) {
+    const result = await app.invokeResult('load_data', args);
+    assert.equal(result.ok, false, JSON.stringify(args));
+    assert.match(result.error, text);
+  }
+  // Long, non-ASCII, with characters JSON must escape: the same text comes back.
+  const value = '中文😀 "quotes" \\ \n\t\u0001 end '.repeat(4000);
+  await app.invoke('save_data', { key: 'user_e2e/long', value });
+  assert.equal(await app.invoke('load_data', { key: 'user_e2e/long' }), value);
+  assert.equal(readFileSync(path.join(app.dataDir, 'user_e2e', 'long.json'), 'utf8'), value);
+  const keys = await app.invoke('get_all_keys');
+  assert.ok(Array.isArray(keys) && keys.includes('user_e2e/long.json'), 'an array answer arrives as an array');
 });

@@ -20,19 +20,22 @@ constexpr std::string_view kInternals = R"js((function () {
     return post(message);
   }
 
+  // {ok, value} carries a string as it is, {ok, json} any other value as JSON text.
+  function settle(answer) {
+    if (!answer || typeof answer !== 'object') throw 'no answer from the host';
+    var value = typeof answer.json === 'string' ? JSON.parse(answer.json) : answer.value;
+    if (answer.ok === true) return value;
+    throw value;
+  }
+
   function invoke(cmd, args) {
-    var message = { kind: 'invoke', cmd: cmd, args: args === undefined ? {} : args };
     var sent;
     try {
-      sent = send(message);
+      sent = send({ kind: 'invoke', cmd: cmd, args: args === undefined ? {} : args });
     } catch (err) {
       return Promise.reject(err);
     }
-    return sent.then(function (text) {
-      var answer = typeof text === 'string' ? JSON.parse(text) : undefined;
-      if (answer && answer.ok === true) return answer.value;
-      throw answer && 'error' in answer ? answer.error : 'no answer from the host';
-    });
+    return sent.then(settle);
   }
 
   var callbacks = new Map();

@@ -3,9 +3,19 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/gobject_ptr.hpp"
+#include "platform/jsc_json.hpp"
 #include "platform/main_loop.hpp"
 
 namespace corvane::platform {
+
+// What one command answers: `ok` picks resolve or reject; a string value crosses as a string of the
+// page, anything else as JSON text that the page parses (data, never script source).
+struct Envelope {
+    bool ok = true;
+    bool is_text = false;
+    std::string body;  // the string itself, or the JSON text of the value
+};
 
 // A page message whose reply is answered later, on the main thread.
 struct WebBridge::Waiting {
@@ -22,12 +32,28 @@ struct WebBridge::Waiting {
         g_object_unref(context);
     }
 
-    // The page gets the JSON text as a string and parses it with JSON.parse: data, never script source.
-    // A string crosses to the web process far faster than the same value as a tree of objects.
-    void answer(const std::string& json_text) {
-        JSCValue* value = jsc_value_new_string(context, json_text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
+    // {ok, value: "<string>"} or {ok, json: "<JSON text>"}.
+    void answer(const Envelope& envelope) {
+        auto object = GObjectPtr<JSCValue>::adopt(jsc_value_new_object(context, nullptr, nullptr));
+        auto ok = GObjectPtr<JSCValue>::adopt(jsc_value_new_boolean(context, envelope.ok));
+        jsc_value_object_set_property(object.get(), "ok", ok.get());
+        auto body = string(envelope.body);
+        jsc_value_object_set_property(object.get(), envelope.is_text ? "value" : "json", body.get());
+        webkit_script_message_reply_return_value(reply, object.get());
+    }
+
+    // A bare string; the event batches are JSON text the page parses.
+    void answer_text(const std::string& text) {
+        auto value = string(text);
+        webkit_script_message_reply_return_value(reply, value.get());
+    }
+
+private:
+    GObjectPtr<JSCValue> string(const std::string& text) const {
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes));
+        g_bytes_unref(bytes);
+        return value;
     }
 };
 
@@ -35,10 +61,13 @@ namespace {
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// The page's internals script turns {ok, value} into a resolution and {ok:false, error} into a rejection
-// with the bare error value, so a string error stays a string in the page.
-std::string envelope(bool ok, const json& value) {
-    return ok ? "{\"ok\":true,\"value\":" + dump(value) + "}" : "{\"ok\":false,\"error\":" + dump(value) + "}";
+Envelope envelope(bool ok, const json& value) {
+    // Checked UTF-8 strings go across as they are; JSON text replaces any invalid sequence.
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {ok, true, text};
+    }
+    return {ok, false, dump(value)};
 }
 
 constexpr const char* kUnanswered = "命令未返回结果";
@@ -57,9 +86,9 @@ public:
     }
 
 private:
-    // Serialised on the calling thread, so a large answer costs the main thread only the hand-over.
-    void deliver(std::string text) {
-        run_on_main([waiting = std::move(waiting_), text = std::move(text)] { waiting->answer(text); });
+    // Prepared on the calling thread, so a large answer costs the main thread only the hand-over.
+    void deliver(Envelope answer) {
+        run_on_main([waiting = std::move(waiting_), answer = std::move(answer)] { waiting->answer(answer); });
     }
 
     std::atomic<bool> answered_{false};
@@ -107,11 +136,7 @@ bool WebBridge::from_own_page(const json& message) const {
 
 void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_reply) {
     auto waiting = std::make_shared<Waiting>(raw_reply, jsc_value_get_context(value));
-    json message;
-    if (char* text = jsc_value_to_json(value, 0)) {
-        message = json::parse(text, nullptr, false);
-        g_free(text);
-    }
+    json message = json_from_jsc(value).value_or(json());
     if (!message.is_object()) {
         waiting->answer(envelope(false, "malformed message"));
         return;
@@ -193,7 +218,7 @@ void WebBridge::flush_events() {
     }
     text += ']';
     auto poll = std::move(poll_);
-    poll->answer(text);
+    poll->answer_text(text);
 }
 
 void WebBridge::document_committed() {
