@@ -141,3 +141,10 @@ describe('useStreamingMessage', () => {
     expect(renders - start).toBeLessThan(20);
   });
 });
+
+it('renders long texts less often, never slower than the cap', async () => {
+  const { renderInterval } = await import('./streamingStore');
+  expect(renderInterval(0)).toBe(16);
+  expect(renderInterval(12_000)).toBe(100);
+  expect(renderInterval(1_000_000)).toBe(400);
+});

@@ -140,33 +140,35 @@ export type StreamingStoreType = StreamingStoreImpl;
 
 export const StreamingStore = new StreamingStoreImpl();
 
-// A reply streaming fast would otherwise re-render its whole Markdown for every chunk; the
-// view only needs the latest text about once per frame. The timer backs up animation frames,
-// which some web views hand out late to a page that has been idle.
+// A reply streaming fast would otherwise re-render its whole Markdown for every chunk. The view
+// takes the latest text at most about once per frame, and less often the longer the text gets,
+// since each render of it costs more: the screen keeps up without falling behind the stream.
 const FRAME_MS = 16;
+const MAX_INTERVAL_MS = 400;
+const CHARS_PER_MS = 120;
 
-function frameCoalesced(listener: Listener): Listener {
-  let pending = false;
+export function renderInterval(contentLength: number): number {
+  return Math.min(MAX_INTERVAL_MS, Math.max(FRAME_MS, contentLength / CHARS_PER_MS));
+}
+
+function throttled(listener: Listener, messageId: string): Listener {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let last = 0;
   return () => {
-    if (pending) return;
-    pending = true;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    let frame: number | undefined;
-    const fire = () => {
-      if (!pending) return;
-      pending = false;
-      if (timer !== undefined) clearTimeout(timer);
-      if (frame !== undefined && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(frame);
+    if (timer !== undefined) return;
+    const interval = renderInterval(StreamingStore.getStreamSnapshot(messageId).content.length);
+    const wait = Math.max(FRAME_MS, last + interval - Date.now());
+    timer = setTimeout(() => {
+      timer = undefined;
+      last = Date.now();
       listener();
-    };
-    if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(fire);
-    timer = setTimeout(fire, FRAME_MS);
+    }, wait);
   };
 }
 
 export function useStreamingMessage(messageId: string): StreamState {
   const subscribe = useCallback(
-    (listener: Listener) => StreamingStore.subscribe(messageId, frameCoalesced(listener)),
+    (listener: Listener) => StreamingStore.subscribe(messageId, throttled(listener, messageId)),
     [messageId],
   );
   const getSnapshot = useCallback(() => StreamingStore.getStreamSnapshot(messageId), [messageId]);
