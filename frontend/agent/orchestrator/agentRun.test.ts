@@ -5,7 +5,7 @@ import { modelOrchestration } from '../../data/models/ModelOrchestration';
 import { useAGIStore } from '../collaboration/AGIStore';
 import { addUserMessage, processMessage } from '../messageProcessor';
 import { StreamingStore } from '../streaming/streamingStore';
-import { answer, errorReply, type FakeProvider, type FakeRequest } from '../testing/fakeProvider.mjs';
+import { answer, errorReply, splitBytes, sseText, type FakeProvider, type FakeRequest, type FakeScript } from '../testing/fakeProvider.mjs';
 import { TEST_KEY, setUpHost, startProvider, type EngineHarness } from '../testing/engineHarness';
 import { AGIOrchestrator } from './AGIOrchestrator';
 import { unifiedAgentOrchestrator } from './UnifiedAgentOrchestrator';
@@ -66,7 +66,7 @@ function record(conversationId: string, index: number) {
   return key ? { key, text: h.host.files.get(key)!, json: JSON.parse(h.host.files.get(key)!) } : null;
 }
 
-const byModel = (handlers: Record<string, (req: FakeRequest, n: number) => ReturnType<typeof answer>>) => {
+const byModel = (handlers: Record<string, (req: FakeRequest, n: number) => FakeScript>) => {
   const counts: Record<string, number> = {};
   provider.setHandler((req) => {
     const name = req.body.model as string;
@@ -154,6 +154,27 @@ describe('one send, end to end', () => {
       'submodel_start',
       'submodel_complete',
     ]);
+  });
+
+  it('an answer whose body ends without a line feed does not swallow the next answer\'s first line', async () => {
+    const ev = (delta: object) => ({ choices: [{ index: 0, delta }] });
+    byModel({
+      'main-model': (_r, n) =>
+        n === 1
+          ? {
+              status: 200,
+              chunks: splitBytes(
+                sseText([ev({ tool_calls: [{ index: 0, id: 'c1', function: { name: 'nothing_here', arguments: '{}' } }] }), ev({ content: '尾巴' })], {
+                  done: false,
+                  finalNewline: false,
+                }),
+                3,
+              ),
+            }
+          : { status: 200, chunks: splitBytes(sseText([ev({ content: '开头' })]), 2) },
+    });
+    const { conversationId } = await send('glue');
+    expect(reply(conversationId).content).toBe('尾巴开头');
   });
 
   it('stops after 50 rounds of tool calls and still completes', async () => {
