@@ -49,8 +49,11 @@ std::optional<std::string> take_string(const json& args, const char* key, std::s
 std::optional<std::string> take_id(const json& args, const char* key, std::string_view command, std::uint32_t* out) {
     const json* v = field(args, key);
     if (!v) return missing(key, command);
-    if (!v->is_number_unsigned() || v->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
-        return invalid_args(key, command, "invalid type: " + type_name(*v) + ", expected u32");
+    const bool fits = v->is_number_unsigned() ? v->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
+                      : v->is_number_integer()
+                          ? v->get<std::int64_t>() >= 0 && v->get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max()
+                          : false;
+    if (!fits) return invalid_args(key, command, "invalid type: " + type_name(*v) + ", expected u32");
     *out = v->get<std::uint32_t>();
     return std::nullopt;
 }
