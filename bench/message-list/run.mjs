@@ -25,7 +25,8 @@ function seed(n) {
     groups,
     files: {
       'corvane/device_id.json': JSON.stringify({ deviceId: device, createdAt: start }),
-      [`corvane/user_${device}/chat/conversations.json`]: JSON.stringify([conv]),
+      // A second, empty conversation to switch away to before opening the long one again.
+      [`corvane/user_${device}/chat/conversations.json`]: JSON.stringify([conv, { ...conv, id: 'conv_1700000000001_empty00', title: '空会话', messageCount: 0 }]),
       [`corvane/user_${device}/chat/messages/${conv.id}/messages.json`]: JSON.stringify(messages),
     },
   };
@@ -84,24 +85,43 @@ async function once(n) {
   const p = await startProgram({ name: `bench-message-list-${n}`, files });
   try {
     await p.waitFor(p.By.xpath('//*[@data-testid="chat-item"]'), 20000);
-    // Click in the page and wait until every row is in the document, then two frames for the paint.
-    const ms = await p.driver.executeAsyncScript(
+    // Let the start-up sequence finish first: this measures the list, not the start.
+    await new Promise((r) => setTimeout(r, 2000));
+    // Click in the page; first paint = two frames after the first rows are in the document,
+    // full = two frames after every row is.
+    const measure = () =>
+      p.driver.executeAsyncScript(
       `const [expected, done] = arguments;
-       const row = document.querySelector('[data-testid="chat-item"]');
+       const row = [...document.querySelectorAll('[data-testid="chat-item"]')].find((r) => r.textContent === '基准会话');
+       const out = {};
        const t0 = performance.now();
        row.click();
-       const check = () => {
-         const n = document.querySelectorAll('[data-testid="message-row"]').length;
-         if (n >= expected) requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
-         else requestAnimationFrame(check);
+       const painted = (key, next) => requestAnimationFrame(() => requestAnimationFrame(() => {
+         out[key] = performance.now() - t0; next();
+       }));
+       const waitAll = () => {
+         if (document.querySelectorAll('[data-testid="message-row"]').length >= expected) painted('full', () => done(out));
+         else requestAnimationFrame(waitAll);
        };
-       requestAnimationFrame(check);`,
+       const waitFirst = () => {
+         if (document.querySelector('[data-testid="message-row"]')) painted('first', waitAll);
+         else requestAnimationFrame(waitFirst);
+       };
+       requestAnimationFrame(waitFirst);`,
       groups,
     );
+    const t = await measure();
+    await new Promise((r) => setTimeout(r, 1500));
+    // Warm: the same conversation again after showing the empty one.
+    await p.driver.executeScript(
+      `[...document.querySelectorAll('[data-testid="chat-item"]')].find((r) => r.textContent === '空会话').click();`,
+    );
+    await new Promise((r) => setTimeout(r, 1000));
+    const warm = await measure();
     await new Promise((r) => setTimeout(r, 1500));
     const highlighted = await p.driver.executeScript('return document.querySelectorAll("pre code.hljs").length');
     const mem = webProcesses(p.dataHome).map(memoryKiB);
-    return { ms, highlighted, rssMiB: mem.reduce((a, m) => a + m.rss, 0) / 1024, pssMiB: mem.reduce((a, m) => a + m.pss, 0) / 1024 };
+    return { ms: t.first, full: t.full, warm: warm.first, highlighted, rssMiB: mem.reduce((a, m) => a + m.rss, 0) / 1024, pssMiB: mem.reduce((a, m) => a + m.pss, 0) / 1024 };
   } finally {
     await p.stop();
   }
@@ -115,6 +135,8 @@ for (const n of counts) {
   const r = {
     messages: n,
     firstPaintMs: Math.round(median(samples.map((s) => s.ms))),
+    allRowsMs: Math.round(median(samples.map((s) => s.full))),
+    warmFirstPaintMs: Math.round(median(samples.map((s) => s.warm))),
     webProcessRssMiB: Math.round(median(samples.map((s) => s.rssMiB))),
     webProcessPssMiB: Math.round(median(samples.map((s) => s.pssMiB))),
     highlightedBlocks: samples[0].highlighted,

@@ -21,6 +21,7 @@ beforeEach(async () => {
   useChatStore.setState({ conversations: [], activeConversationId: null, messagesByConversation: {}, loading: false });
   useUIStore.setState({ sidebarExpanded: true, isAIManagerActive: false, isKnowledgeBaseActive: false });
   vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
+  vi.stubGlobal('cancelAnimationFrame', (id: number) => clearTimeout(id));
   Element.prototype.scrollIntoView = vi.fn();
   vi.spyOn(console, 'error').mockImplementation(() => {});
   processMock.mockClear();

@@ -9,6 +9,7 @@ import { installFakeHost } from '../../../test-support/fakeHost';
 import { MessageItem } from './MessageItem';
 import { MessageList } from './MessageList';
 import { ModelsProvider } from './ModelsContext';
+import { FIRST_ROWS } from './useProgressiveRows';
 
 const msg = (id: string, role: string, content: string, extra: Partial<Message> = {}): Message =>
   ({ id, conversationId: 'c1', role, content, status: 'sent', isTemp: false, createdAt: new Date(), ...extra }) as Message;
@@ -23,6 +24,7 @@ beforeEach(() => {
   installFakeHost();
   useChatStore.setState({ conversations: [], activeConversationId: null, messagesByConversation: {}, loading: false });
   vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
+  vi.stubGlobal('cancelAnimationFrame', (id: number) => clearTimeout(id));
   Element.prototype.scrollIntoView = vi.fn();
 });
 
@@ -62,8 +64,8 @@ describe('MessageList', () => {
     const many = Array.from({ length: 100 }, (_, i) => msg(`m${i}`, i % 2 ? 'assistant' : 'user', `text ${i}`));
     setMessages(many);
     const ids = () => screen.getAllByTestId('message-row').map((r) => r.textContent);
-    expect(ids()).toHaveLength(30);
-    expect(ids()[29]).toContain('text 99');
+    expect(ids()).toHaveLength(FIRST_ROWS);
+    expect(ids()[FIRST_ROWS - 1]).toContain('text 99');
     await waitFor(() => expect(ids()).toHaveLength(100));
     expect(ids()[0]).toContain('text 0');
     // New messages are appended without dropping rows; another conversation starts over.
@@ -72,8 +74,8 @@ describe('MessageList', () => {
     act(() => {
       useChatStore.setState({ activeConversationId: 'c2', messagesByConversation: { c2: many.slice(0, 50) } });
     });
-    expect(ids()).toHaveLength(30);
-    expect(ids()[0]).toContain('text 20');
+    expect(ids()).toHaveLength(FIRST_ROWS);
+    expect(ids()[0]).toContain(`text ${50 - FIRST_ROWS}`);
   });
 
   it('scrolling to the very top reloads the conversation', () => {
