@@ -56,7 +56,8 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
   );
 
   return (
-    <div style={container.wrapper} onContextMenu={onContextMenu} data-testid="model-manager">
+    // Fills the main area, so a right-click anywhere on it opens the add menu.
+    <div style={{ ...container.wrapper, flex: 1, minHeight: 0 }} onContextMenu={onContextMenu} data-testid="model-manager">
       <div style={container.content}>
         <div style={grid.container}>
           <ModelGrid models={models} activeModelId={activeModelId} onSelectModel={onSelectModel} onDeleteModel={remove} />
