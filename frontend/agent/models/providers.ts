@@ -52,11 +52,6 @@ export function findProviderConfig(provider: string | undefined | null): Provide
   return key ? providerConfigs[key] : undefined;
 }
 
-/** Hosts the page may send keys to: the presets' own. */
-export function presetHosts(): string[] {
-  return Object.values(providerConfigs).map((c) => new URL(c.baseUrl).host);
-}
-
 /** Fills the base address whenever a new, non-empty provider is chosen. */
 export function useProviderBaseUrl(provider: string, setBaseUrl: (url: string) => void): void {
   const last = useRef<string | null>(null);

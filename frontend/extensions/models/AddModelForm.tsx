@@ -1,5 +1,5 @@
 // The add-model form: provider, model name from the provider's list, and the API key.
-import { useCallback, useState, type FormEvent } from 'react';
+import { useCallback, useState, type FormEvent, type ReactNode } from 'react';
 import type { AddModelInput } from '../../data/models/types';
 import { defaultModels, ModelProvider, useProviderBaseUrl, type ModelProviderValue } from '../../agent/models/providers';
 import { Button } from '../../ui/components/base/Button';
@@ -24,6 +24,18 @@ export interface AddModelFormProps {
 const labelStyle = { fontSize: 14, marginBottom: 8 } as const;
 const selectStyle = { appearance: 'auto', width: '100%' } as const;
 
+function Field({ id, label, children }: { id: string; label: string; children: ReactNode }) {
+  const s = styleFactory.createFormStyles();
+  return (
+    <div style={s.formGroup}>
+      <label htmlFor={id} style={labelStyle}>
+        {label}
+      </label>
+      <div style={s.inputContainer}>{children}</div>
+    </div>
+  );
+}
+
 export function AddModelForm({ onSubmit, onCancel, isLoading }: AddModelFormProps) {
   const [provider, setProvider] = useState('');
   const [modelName, setModelName] = useState('');
@@ -42,68 +54,53 @@ export function AddModelForm({ onSubmit, onCancel, isLoading }: AddModelFormProp
 
   return (
     <form style={s.container} onSubmit={submit}>
-      <div style={s.formGroup}>
-        <label htmlFor="add-model-provider" style={labelStyle}>
-          提供商
-        </label>
-        <div style={s.inputContainer}>
-          <select
-            id="add-model-provider"
-            style={{ ...s.input, ...selectStyle }}
-            value={provider}
-            disabled={isLoading}
-            onChange={(e) => {
-              setProvider(e.target.value);
-              setModelName('');
-            }}
-          >
-            <option value="">选择提供商</option>
-            {PROVIDER_OPTIONS.map(([value, label]) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </select>
-        </div>
-      </div>
-      <div style={s.formGroup}>
-        <label htmlFor="add-model-name" style={labelStyle}>
-          模型
-        </label>
-        <div style={s.inputContainer}>
-          <select
-            id="add-model-name"
-            style={{ ...s.input, ...selectStyle }}
-            value={modelName}
-            disabled={isLoading || !provider}
-            onChange={(e) => setModelName(e.target.value)}
-          >
-            <option value="">选择模型</option>
-            {names.map((name) => (
-              <option key={name} value={name}>
-                {name}
-              </option>
-            ))}
-          </select>
-        </div>
-      </div>
-      <div style={s.formGroup}>
-        <label htmlFor="add-model-key" style={labelStyle}>
-          API 密钥
-        </label>
-        <div style={s.inputContainer}>
-          <input
-            id="add-model-key"
-            type="password"
-            autoComplete="off"
-            style={s.input}
-            placeholder="请输入 API 密钥"
-            value={apiKey}
-            disabled={isLoading}
-            onChange={(e) => setApiKey(e.target.value)}
-          />
-        </div>
-      </div>
+      <Field id="add-model-provider" label="提供商">
+        <select
+          id="add-model-provider"
+          style={{ ...s.input, ...selectStyle }}
+          value={provider}
+          disabled={isLoading}
+          onChange={(e) => {
+            setProvider(e.target.value);
+            setModelName('');
+          }}
+        >
+          <option value="">选择提供商</option>
+          {PROVIDER_OPTIONS.map(([value, label]) => (
+            <option key={value} value={value}>
+              {label}
+            </option>
+          ))}
+        </select>
+      </Field>
+      <Field id="add-model-name" label="模型">
+        <select
+          id="add-model-name"
+          style={{ ...s.input, ...selectStyle }}
+          value={modelName}
+          disabled={isLoading || !provider}
+          onChange={(e) => setModelName(e.target.value)}
+        >
+          <option value="">选择模型</option>
+          {names.map((name) => (
+            <option key={name} value={name}>
+              {name}
+            </option>
+          ))}
+        </select>
+      </Field>
+      <Field id="add-model-key" label="API 密钥">
+        <input
+          id="add-model-key"
+          type="password"
+          autoComplete="off"
+          style={s.input}
+          placeholder="请输入 API 密钥"
+          value={apiKey}
+          disabled={isLoading}
+          onChange={(e) => setApiKey(e.target.value)}
+        />
+      </Field>
       <div style={s.buttonGroup}>
         <Button variant="secondary" style={s.button as StyleRecord} onClick={onCancel} disabled={isLoading}>
           取消
