@@ -33,7 +33,7 @@ const logger = createLogger('UnifiedAgentOrchestrator');
 class RunFailedError extends Error {}
 
 export class UnifiedAgentOrchestrator {
-  constructor(private readonly createOrchestrator: OrchestratorFactory) {}
+  constructor(private readonly createOrchestrator: OrchestratorFactory = createAgentOrchestrator) {}
 
   async process(request: AgentRunRequest): Promise<AgentRunResult> {
     try {
@@ -150,4 +150,4 @@ export const createAgentOrchestrator: OrchestratorFactory = async ({ conversatio
   return AGIOrchestrator.create({ mainModel, sessionId: conversationId, messageId, userMessageId });
 };
 
-export const unifiedAgentOrchestrator = new UnifiedAgentOrchestrator(createAgentOrchestrator);
+export const unifiedAgentOrchestrator = new UnifiedAgentOrchestrator();
