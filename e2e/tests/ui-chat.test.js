@@ -167,3 +167,48 @@ test('a stored conversation renders Markdown with highlighted code', async () =>
     await p.stop();
   }
 });
+
+test('the title bar maximizes, restores and closes the real window', { skip: !process.env.CORVANE_E2E_WM && 'needs a window manager' }, async () => {
+  const p = await startProgram({ name: 'ui-title-bar' });
+  const { driver } = p;
+  try {
+    const rect = () => driver.manage().window().getRect();
+    const settled = async (predicate) => {
+      const deadline = Date.now() + 5000;
+      let r = await rect();
+      while (!predicate(r) && Date.now() < deadline) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        r = await rect();
+      }
+      return r;
+    };
+    const maximize = await p.waitFor(By.css('[data-window-button="maximize"]'));
+    const normal = await rect();
+    await maximize.click();
+    assert.ok((await settled((r) => r.width > normal.width)).width > normal.width, '□ maximizes');
+    await driver.findElement(By.css('[data-window-button="maximize"]')).click();
+    assert.equal((await settled((r) => r.width === normal.width)).width, normal.width, '□ again restores');
+    // An empty part of the strip: left of the window buttons.
+    const strip = await driver.findElement(By.css('[data-testid="title-bar"]'));
+    await driver.actions().move({ origin: strip, x: -100, y: 0 }).doubleClick().perform();
+    assert.ok((await settled((r) => r.width > normal.width)).width > normal.width, 'double click maximizes');
+    await driver.actions().move({ origin: strip, x: -100, y: 0 }).doubleClick().perform();
+    assert.equal((await settled((r) => r.width === normal.width)).width, normal.width, 'and restores');
+    // The window may be gone before the click is answered.
+    await driver
+      .findElement(By.css('[data-window-button="close"]'))
+      .then((b) => b.click())
+      .catch(() => {});
+    const gone = await waitUntil('window closed', async () => {
+      try {
+        await driver.getTitle();
+        return false;
+      } catch {
+        return true;
+      }
+    });
+    assert.ok(gone);
+  } finally {
+    await p.stop();
+  }
+});
