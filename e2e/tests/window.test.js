@@ -32,9 +32,53 @@ test('the window opens at 1000 × 700 and cannot be made smaller than 800 × 600
   await win.setRect({ width: 500, height: 400 });
   const shrunk = await win.getRect();
   assert.ok(shrunk.width >= 800 && shrunk.height >= 600, `${shrunk.width} × ${shrunk.height}`);
-  await win.setRect({ width: 1600, height: 1000 });
+  await win.setRect({ width: 1200, height: 760 });
   const grown = await win.getRect();
   assert.ok(grown.width > 1000 && grown.height > 700, 'no upper limit');
+  await win.setRect({ width: 1000, height: 700 });
+});
+
+// Maximizing needs a window manager; scripts/test-e2e runs openbox and says so in CORVANE_E2E_WM.
+const noWm = process.env.CORVANE_E2E_WM ? false : 'needs a window manager (CORVANE_E2E_WM)';
+
+test('toggle_maximize and a double click in a drag region maximize and restore', { skip: noWm }, async () => {
+  const rect = () => app.driver.manage().window().getRect();
+  const settled = async (predicate) => {
+    const deadline = Date.now() + 5000;
+    let r = await rect();
+    while (!predicate(r) && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      r = await rect();
+    }
+    return r;
+  };
+  const normal = await rect();
+  await app.invoke('plugin:window|toggle_maximize', { label: 'main' });
+  const maximized = await settled((r) => r.width > normal.width);
+  assert.ok(maximized.width > normal.width && maximized.height > normal.height);
+  await app.invoke('plugin:window|toggle_maximize', { label: 'main' });
+  assert.equal((await settled((r) => r.width === normal.width)).width, normal.width);
+
+  await app.driver.executeScript(`
+    const strip = document.createElement('div');
+    strip.id = 'e2e-strip';
+    strip.setAttribute('data-corvane-drag', '');
+    strip.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:32px;z-index:99999;background:#ccd';
+    const button = document.createElement('button');
+    button.id = 'e2e-strip-button';
+    button.setAttribute('data-corvane-drag', 'no-drag');
+    button.textContent = 'x';
+    strip.appendChild(button);
+    document.body.appendChild(strip);`);
+  await app.driver.actions().doubleClick(await app.driver.findElement(app.By.id('e2e-strip-button'))).perform();
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  assert.equal((await rect()).width, normal.width, 'no-drag parts of a strip do not maximize');
+  const strip = await app.driver.findElement(app.By.id('e2e-strip'));
+  await app.driver.actions().doubleClick(strip).perform();
+  assert.ok((await settled((r) => r.width > normal.width)).width > normal.width, 'double click maximizes');
+  await app.driver.actions().doubleClick(strip).perform();
+  assert.equal((await settled((r) => r.width === normal.width)).width, normal.width, 'and restores');
+  await app.driver.executeScript('document.getElementById("e2e-strip").remove();');
 });
 
 test('plugin:window|close ends the process with status 0', async () => {
