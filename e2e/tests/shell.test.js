@@ -45,6 +45,9 @@ test('the page comes from the embedded assets under our own secure origin', asyn
   for (const r of [page.index, page.slash, page.missing]) assert.deepEqual(r, { status: 200, type: 'text/html', csp: null });
   assert.equal(page.missingIsPage, true);
   assert.equal(page.bundle.type, 'text/javascript');
+  // The web view keeps its own profile apart from the program's data directory.
+  await app.driver.executeScript('localStorage.setItem("e2e", "kept");');
+  assert.equal(existsSync(path.join(app.dataHome, 'com.corvane.app')), true);
 });
 
 test('save_data then load_data round-trip through the window and leave the file', async () => {

@@ -36,7 +36,7 @@ bool is_own_address(const Shell& shell, std::string_view uri) {
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-// Only our own origin is ever shown, in the top frame or in any frame; blank frames carry no content.
+// Only our own origin is ever shown, in the top frame or in any other frame.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     const auto* shell = static_cast<const Shell*>(data);
@@ -46,7 +46,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             const std::string_view address = uri ? uri : "";
-            if (is_own_address(*shell, address) || address == "about:blank" || address == "about:srcdoc")
+            if (is_own_address(*shell, address))
                 webkit_policy_decision_use(decision);
             else
                 webkit_policy_decision_ignore(decision);
