@@ -1,0 +1,43 @@
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { BlockMarkdown } from './BlockMarkdown';
+
+afterEach(cleanup);
+
+describe('BlockMarkdown', () => {
+  it('renders each group once, keeps unchanged groups in place as the text grows, and reuses them in a new tree', () => {
+    const calls: string[] = [];
+    const renderBlock = vi.fn((text: string) => {
+      calls.push(text);
+      return <section data-block="">{text}</section>;
+    });
+    const part = (i: number) => `para ${i} ${'x'.repeat(1300)}\n`;
+    const text2 = [part(0), part(1)].join('\n');
+    const { container, rerender } = render(<BlockMarkdown content={text2} renderBlock={renderBlock} />);
+    const first = container.querySelector('section');
+    expect(calls).toHaveLength(2);
+    rerender(<BlockMarkdown content={[part(0), part(1), 'tail'].join('\n')} renderBlock={renderBlock} />);
+    expect(container.querySelector('section')).toBe(first);
+    expect(calls.slice(2)).toEqual(['tail']);
+    render(<BlockMarkdown content={text2} renderBlock={renderBlock} />);
+    expect(calls).toHaveLength(3);
+  });
+
+  it('shows what it has not formatted yet as plain text and formats it in later frames', async () => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout', 'performance'] });
+    try {
+      const renderBlock = (text: string) => {
+        vi.advanceTimersByTime(20);
+        return <section>{text.slice(0, 8)}</section>;
+      };
+      const content = Array.from({ length: 4 }, (_, i) => `p${i} ${'y'.repeat(1300)}\n`).join('\n');
+      const { container } = render(<BlockMarkdown content={content} renderBlock={renderBlock} />);
+      expect(container.querySelectorAll('section')).toHaveLength(1);
+      expect(container.textContent).toContain('p3 yyy');
+      for (let i = 0; i < 5; i++) await act(async () => vi.advanceTimersByTime(20));
+      expect(container.querySelectorAll('section')).toHaveLength(4);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
