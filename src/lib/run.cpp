@@ -108,6 +108,7 @@ AppContext build_on_settings_thread(std::span<const EmbeddedAsset> assets) {
             &thread, &attr,
             [](void* data) -> void* {
                 auto* job = static_cast<SettingsJob*>(data);
+                pthread_setname_np(pthread_self(), "app-context");
                 try {
                     job->context = build_app_context(job->assets);
                 } catch (const std::exception& e) {
