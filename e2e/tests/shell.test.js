@@ -133,6 +133,14 @@ test('arguments and answers keep their JSON types and text through the bridge', 
     assert.equal(result.ok, false, JSON.stringify(args));
     assert.match(result.error, text);
   }
+  // A cyclic argument cannot become JSON: refused, and the host goes on.
+  const cyclic = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    const loop = {}; loop.self = loop;
+    window.__CORVANE_INTERNALS__.invoke('save_data', { key: 'user_e2e/cyclic', value: 'v', extra: loop })
+      .then(() => done('resolved'), (e) => done(e));`);
+  assert.equal(cyclic, 'malformed message');
+  assert.equal(existsSync(path.join(app.dataDir, 'user_e2e', 'cyclic.json')), false);
   // Long, non-ASCII, with characters JSON must escape: the same text comes back.
   const value = '中文😀 "quotes" \\ \n\t\u0001 end '.repeat(4000);
   await app.invoke('save_data', { key: 'user_e2e/long', value });
