@@ -49,16 +49,16 @@ GdkDevice* pointer_device(GtkWidget* widget) {
 
 }  // namespace
 
-GtkShellWindow::GtkShellWindow(const WindowSpec& spec) {
+GtkShellWindow::GtkShellWindow(const WindowOptions& options) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(window_);
-    gtk_window_set_title(window_, spec.title.c_str());
+    gtk_window_set_title(window_, options.title.c_str());
     gtk_window_set_decorated(window_, FALSE);
     gtk_window_set_resizable(window_, TRUE);
-    gtk_window_set_default_size(window_, spec.width, spec.height);
+    gtk_window_set_default_size(window_, options.width, options.height);
     GdkGeometry hints{};
-    hints.min_width = spec.min_width;
-    hints.min_height = spec.min_height;
+    hints.min_width = options.min_width;
+    hints.min_height = options.min_height;
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
     GList* icons = icon_list();

@@ -9,7 +9,7 @@
 
 namespace corvane::platform {
 
-struct WindowSpec {
+struct WindowOptions {
     std::string title;
     int width = 0;
     int height = 0;
@@ -19,7 +19,7 @@ struct WindowSpec {
 
 class GtkShellWindow final : public WindowControls {
 public:
-    explicit GtkShellWindow(const WindowSpec& spec);
+    explicit GtkShellWindow(const WindowOptions& options);
     ~GtkShellWindow() override;
     GtkShellWindow(const GtkShellWindow&) = delete;
     GtkShellWindow& operator=(const GtkShellWindow&) = delete;

@@ -190,7 +190,7 @@ int run_web_shell(int argc, char** argv, const ShellSettings& settings, ShellHoo
                                shell->hooks.dispatch};
     shell->bridge = WebBridge::attach(shell->view, content.get(), std::move(bridge_config), std::move(state));
 
-    shell->window = std::make_unique<GtkShellWindow>(WindowSpec{settings.product_name, settings.width, settings.height,
+    shell->window = std::make_unique<GtkShellWindow>(WindowOptions{settings.product_name, settings.width, settings.height,
                                                                 settings.min_width, settings.min_height});
     shell->window->set_content(GTK_WIDGET(shell->view));
     shell->builtins = std::make_unique<BuiltinCommands>(
