@@ -29,6 +29,13 @@ const corners: CSSProperties[] = [
   { bottom: -2, left: -2, borderBottom: MARK, borderLeft: MARK },
   { bottom: -2, right: -2, borderBottom: MARK, borderRight: MARK },
 ];
+// The stage outside the crop square is darkened by four panels around it.
+const shades: CSSProperties[] = [
+  { left: 0, top: 0, width: STAGE, height: CROP_EDGE },
+  { left: 0, top: CROP_EDGE + CROP, width: STAGE, height: CROP_EDGE },
+  { left: 0, top: CROP_EDGE, width: CROP_EDGE, height: CROP },
+  { left: CROP_EDGE + CROP, top: CROP_EDGE, width: CROP_EDGE, height: CROP },
+];
 const roundButton: CSSProperties = {
   width: 40,
   height: 40,
@@ -179,20 +186,23 @@ export function AvatarCropper({ imageUrl, onCancel, onConfirm }: AvatarCropperPr
             src={imageUrl}
             alt=""
             draggable={false}
+            decoding="sync"
             onLoad={onLoad}
             style={{
               position: 'absolute',
-              left: STAGE / 2 - natural.w / 2 + offset.x,
-              top: STAGE / 2 - natural.h / 2 + offset.y,
-              width: loaded ? natural.w : undefined,
-              height: loaded ? natural.h : undefined,
+              // Sized rather than transformed: the same picture, without a composited layer.
+              left: STAGE / 2 - (natural.w * scale) / 2 + offset.x,
+              top: STAGE / 2 - (natural.h * scale) / 2 + offset.y,
+              width: loaded ? natural.w * scale : undefined,
+              height: loaded ? natural.h * scale : undefined,
               maxWidth: 'none',
-              transform: `scale(${scale})`,
-              transformOrigin: 'center center',
               pointerEvents: 'none',
-              visibility: loaded ? 'visible' : 'hidden',
+              opacity: loaded ? 1 : 0,
             }}
           />
+          {shades.map((shade, i) => (
+            <div key={i} style={{ position: 'absolute', background: 'rgba(0, 0, 0, 0.6)', pointerEvents: 'none', ...shade }} />
+          ))}
           <div
             style={{
               position: 'absolute',
@@ -201,7 +211,6 @@ export function AvatarCropper({ imageUrl, onCancel, onConfirm }: AvatarCropperPr
               width: CROP,
               height: CROP,
               border: '2px solid rgba(255, 255, 255, 0.9)',
-              boxShadow: '0 0 0 9999px rgba(0, 0, 0, 0.6)',
               boxSizing: 'border-box',
               pointerEvents: 'none',
             }}
