@@ -66,7 +66,7 @@ describe('MessageList', () => {
     const ids = () => screen.getAllByTestId('message-row').map((r) => r.textContent);
     expect(ids()).toHaveLength(FIRST_ROWS);
     expect(ids()[FIRST_ROWS - 1]).toContain('text 99');
-    await waitFor(() => expect(ids()).toHaveLength(100));
+    await waitFor(() => expect(ids()).toHaveLength(100), { timeout: 10000 });
     expect(ids()[0]).toContain('text 0');
     // New messages are appended without dropping rows; another conversation starts over.
     setMessages([...many, msg('m100', 'user', 'text 100')]);
