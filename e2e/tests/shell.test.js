@@ -91,6 +91,14 @@ test('a message that does not come from the internals script is refused', async 
       .then((answer) => done(answer), (e) => done({ thrown: String(e) }));`);
   assert.deepEqual(answer, { ok: false, value: 'Command save_data not allowed by ACL' });
   assert.equal(existsSync(path.join(app.dataDir, 'forged.json')), false);
+  // Odd shapes are answered, never fatal.
+  const odd = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    const post = (m) => window.webkit.messageHandlers.corvane.postMessage(m).then((a) => a, (e) => String(e));
+    Promise.all([post(5), post({ kind: 7 }), post({ kind: 'drag', clicks: 'x' }), post({ kind: 'invoke', cmd: 3 })])
+      .then(done);`);
+  assert.equal(odd.length, 4);
+  assert.equal(await app.invoke('plugin:app|name'), 'Corvane');
 });
 
 test('the page cannot leave its origin or open windows; _blank links go to the shell', async () => {

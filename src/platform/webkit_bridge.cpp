@@ -1,6 +1,7 @@
 #include "platform/webkit_bridge.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <utility>
 
 #include "platform/gobject_ptr.hpp"
@@ -120,7 +121,12 @@ void WebBridge::set_window(WindowControls* window, BuiltinCommands* builtins) {
 
 gboolean WebBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer self) {
-    static_cast<WebBridge*>(self)->handle_message(value, reply);
+    // Nothing may unwind into the toolkit's signal emission.
+    try {
+        static_cast<WebBridge*>(self)->handle_message(value, reply);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "page message dropped: %s\n", e.what());
+    }
     return TRUE;
 }
 
@@ -142,7 +148,8 @@ void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_re
         return;
     }
     const bool local = from_own_page(message);
-    const auto kind = message.value("kind", std::string());
+    const auto kind_it = message.find("kind");
+    const std::string kind = kind_it != message.end() && kind_it->is_string() ? kind_it->get<std::string>() : "";
 
     if (kind == "poll") {
         if (!local) return waiting->answer(envelope(false, "events are delivered to the application's own page only"));
@@ -151,20 +158,22 @@ void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_re
         return;
     }
     if (kind == "drag") {
-        if (local && window_) window_->drag_region_pressed(message.value("clicks", 1));
+        const auto clicks = message.find("clicks");
+        if (local && window_)
+            window_->drag_region_pressed(clicks != message.end() && clicks->is_number_integer() ? clicks->get<int>() : 1);
         return waiting->answer(envelope(true, nullptr));
     }
-    invoke(message, local, std::make_shared<PageReply>(std::move(waiting)));
+    invoke(std::move(message), local, std::make_shared<PageReply>(std::move(waiting)));
 }
 
-void WebBridge::invoke(const json& message, bool local, const std::shared_ptr<Reply>& reply) {
+void WebBridge::invoke(json message, bool local, const std::shared_ptr<Reply>& reply) {
     auto cmd_it = message.find("cmd");
     if (cmd_it == message.end() || !cmd_it->is_string())
         return reply->reject("Command " + (cmd_it == message.end() ? std::string("undefined") : dump(*cmd_it)) +
                              " not found");
-    const std::string& command = cmd_it->get_ref<const std::string&>();
+    const std::string command = cmd_it->get<std::string>();
     auto args_it = message.find("args");
-    json args = args_it == message.end() ? json::object() : *args_it;
+    json args = args_it == message.end() ? json::object() : std::move(*args_it);
 
     if (auto refusal = config_.check_access(command, config_.window_label, config_.webview_label, local))
         return reply->reject(*refusal);

@@ -58,7 +58,7 @@ private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer self);
     void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
-    void invoke(const json& message, bool local, const std::shared_ptr<Reply>& reply);
+    void invoke(json message, bool local, const std::shared_ptr<Reply>& reply);
     bool from_own_page(const json& message) const;
     void flush_events();
 
