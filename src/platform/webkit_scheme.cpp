@@ -33,7 +33,15 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
         g_error_free(error);
         return;
     }
-    auto served = std::make_unique<AssetAnswer>(handler->server(path));
+    std::unique_ptr<AssetAnswer> served;
+    try {
+        served = std::make_unique<AssetAnswer>(handler->server(path));
+    } catch (const std::exception& e) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
     const auto size = static_cast<gint64>(served->bytes.size());
     const std::string mime = served->mime;
     AssetAnswer* owned = served.release();
