@@ -7,6 +7,7 @@ import path from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { By } from 'selenium-webdriver';
 import { artifactsDir, startProgram } from '../harness.js';
+import { waitUntil } from '../waitUntil.js';
 
 const crcTable = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -45,20 +46,6 @@ function png(w, h) {
   ]);
 }
 
-async function waitUntil(what, fn, timeout = 10000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await fn();
-      if (last) return last;
-    } catch (err) {
-      last = err;
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
-}
 
 test('pick, crop and keep the avatar', async () => {
   const dir = mkdtempSync(path.join(tmpdir(), 'corvane-avatar-'));

@@ -5,6 +5,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
+import { waitUntil } from '../waitUntil.js';
 
 const rowXPath = (title) => `//*[@data-testid="chat-item"][normalize-space(.)="${title}"]`;
 
@@ -13,20 +14,6 @@ async function rowTitles(driver) {
   return Promise.all(rows.map(async (r) => (await r.getAttribute('textContent')).trim()));
 }
 
-async function waitUntil(what, fn, timeout = 10000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await fn();
-      if (last) return last;
-    } catch (err) {
-      last = err;
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
-}
 
 // The transparent title strip lies over the top 32 px of the window; press below it.
 async function clickBelowStrip(driver, el) {

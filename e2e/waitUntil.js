@@ -1,0 +1,15 @@
+// Polls `fn` every 100 ms until it gives a truthy value (returned) or `timeout` passes (throws).
+export async function waitUntil(what, fn, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (err) {
+      last = err;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
