@@ -86,6 +86,7 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
     s.min_height = window.min_height;
     s.bridge_token = random_token();
     s.page_scripts = {internals_script(platform::kMessageHandler, s.bridge_token), std::string(shell_open_script())};
+    for (auto pattern : settings::kCorsAllowlist) s.cors_allowlist.emplace_back(pattern);
     context.assets = assets;
     return context;
 }

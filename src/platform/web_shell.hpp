@@ -27,6 +27,8 @@ struct ShellSettings {
     std::string bridge_token;  // the page's script proves with it that a message comes from our top frame
     // Injected into the top frame of our own page at document start, before the page's scripts, in order.
     std::vector<std::string> page_scripts;
+    // URL patterns exempt from the web view's cross-origin checks.
+    std::vector<std::string> cors_allowlist;
 };
 
 struct ShellHooks {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/builtin_commands.hpp"
 #include "platform/gobject_ptr.hpp"
@@ -155,6 +156,10 @@ WebKitWebView* make_view(Shell& shell, WebKitUserContentManager* content) {
                                               "user-content-manager", content, "settings", settings.get(),
                                               "is-controlled-by-automation", shell.options.automation ? TRUE : FALSE,
                                               nullptr));
+    std::vector<const gchar*> allowlist;
+    for (const auto& pattern : shell.settings.cors_allowlist) allowlist.push_back(pattern.c_str());
+    allowlist.push_back(nullptr);
+    webkit_web_view_set_cors_allowlist(view, allowlist.data());
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
