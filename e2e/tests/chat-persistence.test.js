@@ -52,8 +52,7 @@ test('a conversation and its message are written to disk and load again after a 
   try {
     const { driver, By, dataDir } = first;
     const newChat = await first.waitFor(By.xpath("//button[contains(., '新建')]"));
-    // The title bar's drag strip lies over the top of the sidebar; a script click avoids aiming at it.
-    await driver.executeScript('arguments[0].click();', newChat);
+    await newChat.click();
     await first.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
     const input = await driver.findElement(By.css('textarea'));
     await driver.wait(() => input.isEnabled(), 5000);

@@ -15,13 +15,6 @@ async function rowTitles(driver) {
 }
 
 
-// The transparent title strip lies over the top 32 px of the window; press below it.
-async function clickBelowStrip(driver, el) {
-  const rect = await el.getRect();
-  const y = Math.max(0, Math.ceil(34 - rect.y - rect.height / 2));
-  await driver.actions().move({ origin: el, x: 0, y }).click().perform();
-}
-
 async function openMenu(driver, title, entry) {
   const row = await driver.findElement(By.xpath(rowXPath(title)));
   // WebKitWebDriver's right-click ends with a left-button mouseup and click, which a real right-click
@@ -56,9 +49,11 @@ test('conversations, a sent message and the title strip in the real window', asy
     );
     assert.deepEqual(labels, ['−', '□', '×']);
 
-    await clickBelowStrip(driver, newButton);
+    // The button's centre lies under the transparent strip; the press must reach the button, not drag.
+    assert.ok((await newButton.getRect()).y + (await newButton.getRect()).height / 2 < 32);
+    await newButton.click();
     await waitUntil('first conversation', async () => (await rowTitles(driver)).length === 1);
-    await clickBelowStrip(driver, newButton);
+    await newButton.click();
     await waitUntil('second conversation', async () => (await rowTitles(driver)).length === 2);
     assert.deepEqual(await rowTitles(driver), ['新对话 2', '新对话 1']);
 
@@ -175,11 +170,12 @@ test('the title bar maximizes, restores and closes the real window', { skip: !pr
     assert.ok((await settled((r) => r.width > normal.width)).width > normal.width, '□ maximizes');
     await driver.findElement(By.css('[data-window-button="maximize"]')).click();
     assert.equal((await settled((r) => r.width === normal.width)).width, normal.width, '□ again restores');
-    // An empty part of the strip: left of the window buttons.
-    const strip = await driver.findElement(By.css('[data-testid="title-bar"]'));
-    await driver.actions().move({ origin: strip, x: -100, y: 0 }).doubleClick().perform();
+    // A free part of the strip, over the chat area and left of the window buttons. The strip lets
+    // presses through (WebDriver then calls it not interactable), so aim by position.
+    const free = { origin: 'viewport', x: Math.round(normal.width / 2), y: 10 };
+    await driver.actions().move(free).doubleClick().perform();
     assert.ok((await settled((r) => r.width > normal.width)).width > normal.width, 'double click maximizes');
-    await driver.actions().move({ origin: strip, x: -100, y: 0 }).doubleClick().perform();
+    await driver.actions().move(free).doubleClick().perform();
     assert.equal((await settled((r) => r.width === normal.width)).width, normal.width, 'and restores');
     // The window may be gone before the click is answered.
     await driver

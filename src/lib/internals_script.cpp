@@ -93,8 +93,36 @@ constexpr std::string_view kInternals = R"js((function () {
     return false;
   }
 
+  // A drag strip may let the pointer through (pointer-events: none) so that controls lying under it stay
+  // usable; a press there drags only when it does not land on something the user can operate.
+  var INTERACTIVE = 'button, a[href], input, textarea, select, label, summary, [contenteditable], [role="button"], ' +
+    '[role="menuitem"], [role="link"]';
+  function operable(node) {
+    for (var el = node; el && el.nodeType === 1; el = el.parentElement) {
+      if (el.matches(INTERACTIVE)) return true;
+      if (getComputedStyle(el).cursor === 'pointer') return true;
+    }
+    return false;
+  }
+  function inside(el, x, y) {
+    var r = el.getBoundingClientRect();
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  }
+  function underDragStrip(event) {
+    if (operable(event.target)) return false;
+    var strips = document.querySelectorAll('[data-corvane-drag]');
+    var hit = false;
+    for (var i = 0; i < strips.length; i++) {
+      if (!inside(strips[i], event.clientX, event.clientY)) continue;
+      if (strips[i].getAttribute('data-corvane-drag') === 'no-drag') return false;
+      hit = true;
+    }
+    return hit;
+  }
+
   document.addEventListener('mousedown', function (event) {
-    if (event.button !== 0 || !inDragRegion(event.target)) return;
+    if (event.button !== 0) return;
+    if (!inDragRegion(event.target) && !underDragStrip(event)) return;
     event.preventDefault();
     send({ kind: 'drag', clicks: event.detail }).catch(function () {});
   }, true);

@@ -152,9 +152,12 @@ export class LayoutStyleFactory extends ThemedFactory {
         padding: '0 0px 0 4px',
         gap: 0,
         zIndex: 1000,
+        // The strip lies over the top of the tool strip and the sidebar: let presses through so their
+        // controls stay usable; the host still drags from the strip's free area.
+        pointerEvents: 'none',
         ...dragRegion,
       } as CSSProperties,
-      buttonContainer: { display: 'flex', flexDirection: 'row', gap: 0, ...noDrag } as CSSProperties,
+      buttonContainer: { display: 'flex', flexDirection: 'row', gap: 0, pointerEvents: 'auto', ...noDrag } as CSSProperties,
       button: {
         width: 50,
         height: 32,
