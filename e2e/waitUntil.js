@@ -1,5 +1,5 @@
 // Polls `fn` every 100 ms until it gives a truthy value (returned) or `timeout` passes (throws).
-export async function waitUntil(what, fn, timeout = 10000) {
+export async function waitUntil(what, fn, timeout = 20000) {
   const deadline = Date.now() + timeout;
   let last;
   while (Date.now() < deadline) {

@@ -6,6 +6,7 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
+import { waitUntil } from '../waitUntil.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
 const DEVICE = `${Date.now().toString(36)}-e2eagent`;
@@ -20,21 +21,6 @@ function seed(providerUrl) {
     [`${dir}/models.json`]: JSON.stringify([model('model_main', 'main-model'), model('model_helper', 'helper-model')]),
     [`${dir}/selected_model_id.json`]: 'model_main',
   };
-}
-
-async function waitUntil(what, fn, timeout = 20000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await fn();
-      if (last) return last;
-    } catch (err) {
-      last = err;
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
 }
 
 const readJson = (file) => {

@@ -6,23 +6,9 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
+import { waitUntil } from '../waitUntil.js';
 
 const KEY = 'sk-models-page-secret-42';
-
-async function waitUntil(what, fn, timeout = 15000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await fn();
-      if (last) return last;
-    } catch (err) {
-      last = err;
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
-}
 
 const read = (file) => (existsSync(file) ? readFileSync(file, 'utf8') : undefined);
 

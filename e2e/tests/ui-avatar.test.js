@@ -4,48 +4,19 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { deflateSync } from 'node:zlib';
 import { By } from 'selenium-webdriver';
 import { artifactsDir, startProgram } from '../harness.js';
 import { waitUntil } from '../waitUntil.js';
+import { encodePng } from '../../frontend/tools/png.mjs';
 
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(buf) {
-  let c = 0xffffffff;
-  for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, 'ascii');
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
 /** A w × h RGB picture: left half red, right half blue. */
 function png(w, h) {
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(w, 0);
-  ihdr.writeUInt32BE(h, 4);
-  ihdr.set([8, 2, 0, 0, 0], 8);
-  const rows = Buffer.alloc(h * (1 + w * 3));
+  const pixels = Buffer.alloc(w * h * 3);
   for (let y = 0; y < h; y++) {
-    const o = y * (1 + w * 3);
-    for (let x = 0; x < w; x++) rows.set(x < w / 2 ? [220, 30, 30] : [30, 30, 220], o + 1 + x * 3);
+    for (let x = 0; x < w; x++) pixels.set(x < w / 2 ? [220, 30, 30] : [30, 30, 220], (y * w + x) * 3);
   }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', ihdr),
-    chunk('IDAT', deflateSync(rows)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
+  return encodePng(w, h, 3, pixels);
 }
-
 
 test('pick, crop and keep the avatar', async () => {
   const dir = mkdtempSync(path.join(tmpdir(), 'corvane-avatar-'));
