@@ -68,6 +68,7 @@ export class UnifiedAgentOrchestrator {
     let runError: string | null = null;
 
     const handle = (payloads: string[]) => {
+      let changed = false;
       for (const payload of payloads) {
         // Only the run's last line tells how it ended.
         if (payload === '[DONE]') {
@@ -86,8 +87,10 @@ export class UnifiedAgentOrchestrator {
         if (delta && typeof delta.reasoning_content === 'string' && delta.reasoning_content) {
           reasoning += delta.reasoning_content;
         }
-        StreamingStore.updateContent(aiMessageId, { content, reasoning, modelId, status: 'streaming' });
+        changed = true;
       }
+      // One update per read: a read often holds many events.
+      if (changed) StreamingStore.updateContent(aiMessageId, { content, reasoning, modelId, status: 'streaming' });
     };
 
     let stopped = false;

@@ -27,15 +27,19 @@ describe('BlockMarkdown', () => {
     vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout', 'performance'] });
     try {
       const renderBlock = (text: string) => {
-        vi.advanceTimersByTime(20);
+        vi.advanceTimersByTime(40);
         return <section>{text.slice(0, 8)}</section>;
       };
       const content = Array.from({ length: 4 }, (_, i) => `p${i} ${'y'.repeat(1300)}\n`).join('\n');
-      const { container } = render(<BlockMarkdown content={content} renderBlock={renderBlock} />);
+      const { container, rerender } = render(<BlockMarkdown content={content} renderBlock={renderBlock} progressive />);
       expect(container.querySelectorAll('section')).toHaveLength(1);
       expect(container.textContent).toContain('p3 yyy');
-      for (let i = 0; i < 5; i++) await act(async () => vi.advanceTimersByTime(20));
+      for (let i = 0; i < 5; i++) await act(async () => vi.advanceTimersByTime(50));
       expect(container.querySelectorAll('section')).toHaveLength(4);
+      // A finished text is formatted in one go.
+      const more = content + '\n' + Array.from({ length: 3 }, (_, i) => `q${i} ${'z'.repeat(1300)}\n`).join('\n');
+      rerender(<BlockMarkdown content={more} renderBlock={renderBlock} />);
+      expect(container.querySelectorAll('section')).toHaveLength(7);
     } finally {
       vi.useRealTimers();
     }

@@ -1,8 +1,10 @@
-// Renders Markdown block by block, a bounded amount per frame: unchanged blocks are neither
-// parsed nor rendered again, a block's elements are kept for the next tree that shows the same
-// text, and blocks not yet formatted show as plain text until a later frame formats them.
+// Renders Markdown block by block: unchanged blocks are neither parsed nor rendered again and a
+// block's elements are kept for the next tree that shows the same text. A progressive render
+// does a bounded amount per frame; blocks not yet formatted show as plain text until a later
+// frame formats them.
 import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { groupBlocks, splitMarkdownBlocks } from './markdownBlocks';
+import { nextFrame } from './nextFrame';
 
 export type BlockRenderer = (blockText: string) => ReactNode;
 
@@ -10,7 +12,7 @@ const CACHE_LIMIT = 2000;
 /** Smallest group of blocks rendered as one. */
 const GROUP_CHARS = 1_200;
 /** Parsing allowed per render before the rest waits for the next frame (one group at least). */
-const PARSE_BUDGET_MS = 8;
+const PARSE_BUDGET_MS = 30;
 /** Already formatted text that may be mounted per render. */
 const MOUNT_BUDGET_CHARS = 12_000;
 
@@ -40,18 +42,11 @@ export interface BlockMarkdownProps {
   content: string;
   /** Turns one block's text into elements; must be a stable function. */
   renderBlock: BlockRenderer;
+  /** Spread the work over frames, showing plain text meanwhile (for a text still arriving). */
+  progressive?: boolean;
 }
 
-const nextFrame = (cb: () => void): (() => void) => {
-  if (typeof requestAnimationFrame === 'function') {
-    const id = requestAnimationFrame(cb);
-    return () => cancelAnimationFrame(id);
-  }
-  const id = setTimeout(cb, 16);
-  return () => clearTimeout(id);
-};
-
-export function BlockMarkdown({ content, renderBlock }: BlockMarkdownProps) {
+export function BlockMarkdown({ content, renderBlock, progressive = false }: BlockMarkdownProps) {
   const [, setTick] = useState(0);
   // What each position showed formatted last time: those cost nothing to show again.
   const shown = useRef<Array<string | undefined>>([]);
@@ -64,12 +59,12 @@ export function BlockMarkdown({ content, renderBlock }: BlockMarkdownProps) {
   const nodes = blocks.map((text, i) => {
     let node = cache.get(text);
     const fresh = shown.current[i] !== text;
-    if (node === undefined && (!parsed || performance.now() - started < PARSE_BUDGET_MS)) {
+    if (node === undefined && (!progressive || !parsed || performance.now() - started < PARSE_BUDGET_MS)) {
       parsed = true;
       node = renderBlock(text);
       remember(cache, text, node);
     }
-    if (node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
+    if (progressive && node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
     if (node === undefined) pending = true;
     else if (fresh) mounted += text.length;
     return node;

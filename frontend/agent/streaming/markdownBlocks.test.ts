@@ -1,6 +1,14 @@
 // @vitest-environment node
+import { renderToStaticMarkup } from 'react-dom/server';
+import ReactMarkdown from 'react-markdown';
+import remarkGfm from 'remark-gfm';
 import { describe, expect, it } from 'vitest';
 import { groupBlocks, splitMarkdownBlocks } from './markdownBlocks';
+
+// Block elements are separated by line breaks in one document and not between documents.
+const html = (text: string) =>
+  renderToStaticMarkup(ReactMarkdown({ children: text, remarkPlugins: [remarkGfm] })).replace(/>\s+</g, '><');
+const htmlOfParts = (parts: string[]) => parts.map(html).join('');
 
 describe('splitMarkdownBlocks', () => {
   it.each([
@@ -37,5 +45,34 @@ describe('groupBlocks', () => {
     const partial = groupBlocks(splitMarkdownBlocks(full.slice(0, 1500)), 200);
     expect(partial.slice(0, -1)).toEqual(final.slice(0, partial.length - 1));
     expect(final.join('\n')).toBe(full);
+  });
+});
+
+describe('blocks render as the whole text does', () => {
+  it.each([
+    ['headings, paragraphs, rule', '# T\n\npara one\nline two\n\n---\n\nSetext\n===\n\nend'],
+    ['fences with blank lines, longer fence around a shorter one', '```js\na\n\n\nb\n```\n\n````md\n```\n\nx\n````\n\nafter'],
+    ['loose list, then ordered list starting at 3', '- a\n\n- b\n\n  cont\n\npara\n\n3. c\n4. d\n\nz'],
+    ['nested list with a fenced block inside an item', '1. one\n   ```py\n   x = 1\n\n   y = 2\n   ```\n\n   - inner\n\n2. two\n\nout'],
+    ['quote, table, indented code across blank lines', '> q1\n>\n> q2\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n    code\n\n    more\n\nend'],
+    ['inline links and autolinks need no definitions', 'see [x](http://a.example)\n\nand https://b.example\n\n`[y]: not a def`'],
+  ])('%s: cut into blocks', (_l, text) => {
+    const blocks = splitMarkdownBlocks(text);
+    expect(blocks.length).toBeGreaterThan(1);
+    expect(blocks.join('\n')).toBe(text);
+    expect(htmlOfParts(blocks)).toBe(html(text));
+  });
+
+  // Each of these renders differently when cut at its blank lines, so it must stay whole.
+  it.each([
+    ['reference link defined further down', 'see [the docs][d]\n\nmore\n\n[d]: http://d.example'],
+    ['footnote', 'a claim[^1]\n\nmore\n\n[^1]: the source'],
+    ['definition inside a quote', '[x]\n\n> [x]: http://q.example'],
+    ['definition inside a list item', '[x]\n\n- [x]: http://l.example'],
+    ['HTML comment across blank lines', '<!-- a\n\n**b**\n\n-->\n\nc'],
+    ['pre block across blank lines', '<pre>\n*a*\n\n</pre>\n\nd'],
+  ])('%s: kept whole', (_l, text) => {
+    expect(htmlOfParts(text.split('\n\n'))).not.toBe(html(text));
+    expect(splitMarkdownBlocks(text)).toEqual([text]);
   });
 });

@@ -2,8 +2,15 @@
 // reply re-renders only its last block and a finished one reuses what streaming rendered.
 
 const FENCE = /^ {0,3}(`{3,}|~{3,})/;
-// Link reference definitions and footnotes reach across blocks: such texts stay whole.
-const CROSS_BLOCK = /^ {0,3}\[(\^[^\]]+|[^\]]+)\]:/m;
+// Link reference definitions and footnotes reach across blocks, also from inside a quote or a
+// list item; HTML blocks of the kinds that run on through blank lines (pre, script, style,
+// textarea, comments, processing instructions, declarations, CDATA) do too. Such texts stay whole.
+// What may open a line before the construct: quote markers and list item markers.
+const LEAD = String.raw`^(?:[ \t]*(?:>|[-*+](?=[ \t])|\d{1,9}[.)](?=[ \t])))*[ \t]*`;
+const CROSS_BLOCK = [
+  new RegExp(LEAD + String.raw`\[[^\]\n]+\]:`, 'm'),
+  new RegExp(LEAD + String.raw`(?:<(?:pre|script|style|textarea)(?=[\s>]|$)|<!--|<\?|<![A-Za-z]|<!\[CDATA\[)`, 'im'),
+];
 
 /**
  * Blocks joined back with "\n" give the text again. A cut is made only at a blank line outside
@@ -12,7 +19,7 @@ const CROSS_BLOCK = /^ {0,3}\[(\^[^\]]+|[^\]]+)\]:/m;
  */
 export function splitMarkdownBlocks(text: string): string[] {
   if (!text) return [];
-  if (CROSS_BLOCK.test(text)) return [text];
+  if (CROSS_BLOCK.some((re) => re.test(text))) return [text];
   const lines = text.split('\n');
   const blocks: string[] = [];
   let start = 0;

@@ -142,9 +142,29 @@ describe('useStreamingMessage', () => {
   });
 });
 
-it('renders long texts less often, never slower than the cap', async () => {
-  const { renderInterval } = await import('./streamingStore');
-  expect(renderInterval(0)).toBe(16);
-  expect(renderInterval(12_000)).toBe(100);
-  expect(renderInterval(1_000_000)).toBe(400);
+it('takes the latest text once per frame and drops a pending frame on unsubscribe', async () => {
+  vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
+  try {
+    const id = 'frame-' + Math.random();
+    StreamingStore.startStream(id);
+    const seen: string[] = [];
+    const { unmount } = renderHook(() => {
+      const s = useStreamingMessage(id);
+      seen.push(s.content);
+      return s;
+    });
+    seen.length = 0;
+    for (let i = 1; i <= 50; i++) StreamingStore.updateContent(id, { content: 'x'.repeat(i), reasoning: '', modelId: '' });
+    await act(async () => vi.advanceTimersByTime(0));
+    expect(seen).toEqual([]);
+    await act(async () => vi.advanceTimersByTime(16));
+    expect(seen).toEqual(['x'.repeat(50)]);
+    StreamingStore.updateContent(id, { content: 'y', reasoning: '', modelId: '' });
+    await act(async () => vi.advanceTimersByTime(0));
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+    StreamingStore.cleanup(id);
+  } finally {
+    vi.useRealTimers();
+  }
 });

@@ -1,5 +1,6 @@
 // Live text of replies being generated, keyed by the reply's message id. Memory only.
 import { useCallback, useSyncExternalStore } from 'react';
+import { nextFrame } from './nextFrame';
 
 export type StreamStatus = 'idle' | 'streaming' | 'completed' | 'error';
 
@@ -140,35 +141,31 @@ export type StreamingStoreType = StreamingStoreImpl;
 
 export const StreamingStore = new StreamingStoreImpl();
 
-// A reply streaming fast would otherwise re-render its whole Markdown for every chunk. The view
-// takes the latest text at most about once per frame, and less often the longer the text gets,
-// since each render of it costs more: the screen keeps up without falling behind the stream.
-const FRAME_MS = 16;
-const MAX_INTERVAL_MS = 400;
-const CHARS_PER_MS = 120;
-
-export function renderInterval(contentLength: number): number {
-  return Math.min(MAX_INTERVAL_MS, Math.max(FRAME_MS, contentLength / CHARS_PER_MS));
-}
-
-function throttled(listener: Listener, messageId: string): Listener {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  let last = 0;
-  return () => {
-    if (timer !== undefined) return;
-    const interval = renderInterval(StreamingStore.getStreamSnapshot(messageId).content.length);
-    const wait = Math.max(FRAME_MS, last + interval - Date.now());
-    timer = setTimeout(() => {
-      timer = undefined;
-      last = Date.now();
-      listener();
-    }, wait);
+// A reply streaming fast sends far more chunks than the screen shows frames: the view takes
+// the latest text once per frame at most.
+function perFrame(listener: Listener): { listener: Listener; cancel: () => void } {
+  let cancel: (() => void) | undefined;
+  return {
+    listener: () => {
+      cancel ??= nextFrame(() => {
+        cancel = undefined;
+        listener();
+      });
+    },
+    cancel: () => cancel?.(),
   };
 }
 
 export function useStreamingMessage(messageId: string): StreamState {
   const subscribe = useCallback(
-    (listener: Listener) => StreamingStore.subscribe(messageId, throttled(listener, messageId)),
+    (listener: Listener) => {
+      const framed = perFrame(listener);
+      const unsubscribe = StreamingStore.subscribe(messageId, framed.listener);
+      return () => {
+        unsubscribe();
+        framed.cancel();
+      };
+    },
     [messageId],
   );
   const getSnapshot = useCallback(() => StreamingStore.getStreamSnapshot(messageId), [messageId]);

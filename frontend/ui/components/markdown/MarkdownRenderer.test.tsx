@@ -90,6 +90,18 @@ describe('MarkdownRenderer elements', () => {
     expect(root.querySelector('a')!.getAttribute('href')).toBe('https://example.org');
   });
 
+  it('a reference link and a footnote resolve to definitions further down, also as the text grows', () => {
+    const text = 'see [docs][d] and a note[^1]\n\n## more\n\nbody\n\n[d]: https://d.example\n\n[^1]: the source';
+    const { container, rerender } = render(<MarkdownRenderer content={text.slice(0, text.indexOf('[d]:'))} />);
+    expect(container.querySelector('a[href="https://d.example"]')).toBeNull();
+    rerender(<MarkdownRenderer content={text} />);
+    const a = container.querySelector('a[href="https://d.example"]')!;
+    expect(a.textContent).toBe('docs');
+    expect(a.getAttribute('target')).toBe('_blank');
+    expect(container.querySelector('a[href="#user-content-fn-1"]')).not.toBeNull();
+    expect(container.textContent).toContain('the source');
+  });
+
   it('empty content gives an empty container; style merges over it', () => {
     const root = render(<MarkdownRenderer content="" style={{ fontSize: '12px' }} />).container.firstElementChild as HTMLElement;
     expect(root.children).toHaveLength(0);

@@ -4,10 +4,13 @@ import rehypeHighlight from 'rehype-highlight';
 import remarkGfm from 'remark-gfm';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
+import { BlockMarkdown } from '../../../agent/streaming/BlockMarkdown';
 
 export interface MarkdownRendererProps {
   content: string;
   style?: CSSProperties;
+  /** The text is still arriving: format it over a few frames rather than at once. */
+  live?: boolean;
 }
 
 const remarkPlugins = [remarkGfm];
@@ -86,13 +89,15 @@ function buildComponents(): Components {
 
 const components = buildComponents();
 
-function MarkdownRendererImpl({ content, style }: MarkdownRendererProps) {
+// One block's elements, made without mounting a component (the Markdown component keeps no
+// state), so they can be kept and shown again by a later render or another tree.
+const renderBlock = (text: string) => ReactMarkdown({ children: text, remarkPlugins, rehypePlugins, components });
+
+function MarkdownRendererImpl({ content, style, live = false }: MarkdownRendererProps) {
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
-      <ReactMarkdown remarkPlugins={remarkPlugins} rehypePlugins={rehypePlugins} components={components}>
-        {content}
-      </ReactMarkdown>
+      <BlockMarkdown content={content} renderBlock={renderBlock} progressive={live} />
     </div>
   );
 }

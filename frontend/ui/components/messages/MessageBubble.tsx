@@ -8,18 +8,30 @@ export interface MessageBubbleProps {
   style?: CSSProperties;
   actions?: ReactNode;
   reasoningContent?: string;
+  /** A reply still arriving: shown bare, without the bubble. */
+  live?: boolean;
 }
 
-function MessageBubbleImpl({ content, type, style, actions, reasoningContent }: MessageBubbleProps) {
+const liveBox: CSSProperties = { maxWidth: '70%', width: 'fit-content', fontSize: '18px', lineHeight: 1.4 };
+const liveReasoning: CSSProperties = { fontSize: '14px', color: '#666', marginBottom: '12px', whiteSpace: 'pre-wrap' };
+
+// A live reply and the finished one are the same elements with other styles, so the end of a
+// stream changes no more than that.
+function MessageBubbleImpl({ content, type, style, actions, reasoningContent, live }: MessageBubbleProps) {
   const s = styleFactory.createMessageBubbleStyles();
+  const box = live ? liveBox : { ...s.container, ...(type === 'user' ? s.user : s.ai), ...style, position: 'relative' as const };
   return (
-    <div style={{ ...s.container, ...(type === 'user' ? s.user : s.ai), ...style, position: 'relative' }} data-bubble={type}>
+    <div style={box} data-bubble={live ? undefined : type} data-testid={live ? 'live-reply' : undefined}>
       {reasoningContent ? (
-        <div style={s.reasoningContent} className="auto-hide-scrollbar" data-testid="reasoning">
+        <div
+          style={live ? liveReasoning : s.reasoningContent}
+          className={live ? undefined : 'auto-hide-scrollbar'}
+          data-testid={live ? undefined : 'reasoning'}
+        >
           {reasoningContent}
         </div>
       ) : null}
-      <MarkdownRenderer content={content} />
+      <MarkdownRenderer content={content} live={live} />
       {actions}
     </div>
   );

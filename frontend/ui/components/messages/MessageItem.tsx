@@ -1,4 +1,4 @@
-import { memo, useState, type CSSProperties } from 'react';
+import { memo, useState } from 'react';
 import { MessageCollaborationPanel } from '../../../agent/collaboration/CollaborationPanel';
 import { useStreamingMessage } from '../../../agent/streaming/streamingStore';
 import { styleFactory } from '../../styles/StyleFactory';
@@ -10,9 +10,6 @@ import { MessageBubble } from './MessageBubble';
 import { useModels } from './ModelsContext';
 import { useMessageHoverActions } from './useMessageHoverActions';
 
-const liveBox: CSSProperties = { maxWidth: '70%', width: 'fit-content', fontSize: '18px', lineHeight: 1.4 };
-const liveReasoning: CSSProperties = { fontSize: '14px', color: '#666', marginBottom: '12px', whiteSpace: 'pre-wrap' };
-
 function MessageItemImpl({ message }: { message: DisplayMessage }) {
   const [showReasoning, setShowReasoning] = useState(true);
   const hover = useMessageHoverActions();
@@ -21,9 +18,12 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   const s = styleFactory.createMessageStyles();
 
   const isUser = message.role === 'user';
-  const streaming = snapshot.status === 'streaming';
-  const text = streaming ? snapshot.content : message.content;
-  const reasoning = streaming ? snapshot.reasoning : message.reasoningContent;
+  // A finished stream stays on screen until the stored reply replaces the placeholder.
+  const live =
+    snapshot.status === 'streaming' ||
+    (snapshot.status === 'completed' && !message.content && !message.reasoningContent);
+  const text = live ? snapshot.content : message.content;
+  const reasoning = live ? snapshot.reasoning : message.reasoningContent;
   const model = message.modelId ? getModelById(message.modelId) : undefined;
 
   let content = null;
@@ -39,19 +39,13 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
     content = (
       <div style={{ display: 'flex', flexDirection: 'column', width: '100%' }}>
         <MessageCollaborationPanel messageId={message.id} />
-        {streaming ? (
-          <div style={liveBox} data-testid="live-reply">
-            {showReasoning && reasoning ? <div style={liveReasoning}>{reasoning}</div> : null}
-            <MarkdownRenderer content={text} />
-          </div>
-        ) : (
-          <MessageBubble
-            type="ai"
-            content={text}
-            reasoningContent={showReasoning ? reasoning : undefined}
-            actions={hover.showActions ? <AIMessageActions message={message} /> : undefined}
-          />
-        )}
+        <MessageBubble
+          type="ai"
+          live={live}
+          content={text}
+          reasoningContent={showReasoning ? reasoning : undefined}
+          actions={hover.showActions && !live ? <AIMessageActions message={message} /> : undefined}
+        />
       </div>
     );
   }

@@ -134,6 +134,30 @@ describe('MessageItem', () => {
     expect(screen.getByTestId('live-reply').querySelector('strong')!.textContent).toBe('world');
   });
 
+  it('the finished reply keeps the elements the live one showed; the stream stays until the reply is stored', async () => {
+    const placeholder = { id: 'live2', role: 'assistant' as const, content: '', modelId: 'm1' };
+    const { rerender } = render(<MessageItem message={placeholder} />);
+    const text = '## 标题\n\n```js\nlet a = 1;\n```\n\nend';
+    await act(async () => {
+      StreamingStore.startStream('live2', 'm1');
+      StreamingStore.updateContent('live2', { content: text, reasoning: '', modelId: 'm1' });
+      await new Promise((r) => setTimeout(r, 30));
+    });
+    const heading = screen.getByTestId('live-reply').querySelector('h2')!;
+    const code = screen.getByTestId('live-reply').querySelector('pre code')!;
+    await act(async () => {
+      StreamingStore.completeStream('live2');
+      await new Promise((r) => setTimeout(r, 30));
+    });
+    expect(screen.getByTestId('live-reply').querySelector('h2')).toBe(heading);
+    rerender(<MessageItem message={{ ...placeholder, content: text }} />);
+    expect(screen.queryByTestId('live-reply')).toBeNull();
+    const bubble = screen.getByTestId('message-row').querySelector('[data-bubble="ai"]')!;
+    expect(bubble.querySelector('h2')).toBe(heading);
+    expect(bubble.querySelector('pre code')).toBe(code);
+    StreamingStore.cleanup('live2');
+  });
+
   it('clicking the model avatar toggles the reasoning; without reasoning it is not clickable', () => {
     const { rerender } = render(
       <MessageItem message={{ id: 'r1', role: 'assistant', content: 'answer', reasoningContent: 'because' }} />,
