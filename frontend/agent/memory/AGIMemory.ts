@@ -1,4 +1,5 @@
 // The memory of one agent run: stores, one action log per model, and the collaboration record.
+import type { CollaborationRecord as StoredCollaborationRecord } from '../../data/chat/types';
 import { createLogger } from '../../data/logging/logger';
 import { DecisionStore } from './DecisionStore';
 import { MemoryGrid, newActionId } from './MemoryGrid';
@@ -17,11 +18,8 @@ export interface AGIMemoryConfig {
   sessionId?: string;
 }
 
-export interface CollaborationRecord {
-  timestamp: string;
-  userMessageId: string;
-  aiMessageId: string;
-  userInput: string;
+// The stored record's shape, with the element types this engine fills in.
+export interface CollaborationRecord extends StoredCollaborationRecord {
   collaboration: {
     actions: Record<string, unknown>[];
     decisions: Record<string, unknown>[];
