@@ -13,3 +13,15 @@ export async function waitUntil(what, fn, timeout = 20000) {
   }
   throw new Error(`timed out waiting for ${what} (last: ${last})`);
 }
+
+// The window's rectangle once `predicate` holds for it, or the last one seen after `timeout`.
+export async function windowRectWhen(driver, predicate, timeout = 5000) {
+  const rect = () => driver.manage().window().getRect();
+  const deadline = Date.now() + timeout;
+  let r = await rect();
+  while (!predicate(r) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    r = await rect();
+  }
+  return r;
+}

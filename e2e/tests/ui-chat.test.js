@@ -5,7 +5,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
-import { waitUntil } from '../waitUntil.js';
+import { waitUntil, windowRectWhen } from '../waitUntil.js';
 
 const rowXPath = (title) => `//*[@data-testid="chat-item"][normalize-space(.)="${title}"]`;
 
@@ -155,15 +155,7 @@ test('the title bar maximizes, restores and closes the real window', { skip: !pr
   const { driver } = p;
   try {
     const rect = () => driver.manage().window().getRect();
-    const settled = async (predicate) => {
-      const deadline = Date.now() + 5000;
-      let r = await rect();
-      while (!predicate(r) && Date.now() < deadline) {
-        await new Promise((resolve) => setTimeout(resolve, 100));
-        r = await rect();
-      }
-      return r;
-    };
+    const settled = (predicate) => windowRectWhen(driver, predicate);
     const maximize = await p.waitFor(By.css('[data-window-button="maximize"]'));
     const normal = await rect();
     await maximize.click();

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { windowRectWhen } from '../waitUntil.js';
 import { startProgram } from '../harness.js';
 
 // The program runs behind a wrapper that records its exit status, since WebKitWebDriver is its parent.
@@ -43,15 +44,7 @@ const noWm = process.env.CORVANE_E2E_WM ? false : 'needs a window manager (CORVA
 
 test('toggle_maximize and a double click in a drag region maximize and restore', { skip: noWm }, async () => {
   const rect = () => app.driver.manage().window().getRect();
-  const settled = async (predicate) => {
-    const deadline = Date.now() + 5000;
-    let r = await rect();
-    while (!predicate(r) && Date.now() < deadline) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      r = await rect();
-    }
-    return r;
-  };
+  const settled = (predicate) => windowRectWhen(app.driver, predicate);
   const normal = await rect();
   await app.invoke('plugin:window|toggle_maximize', { label: 'main' });
   const maximized = await settled((r) => r.width > normal.width);
