@@ -1,5 +1,9 @@
-// What a command body gets: its arguments and the application handle of the calling web view.
+// What a command body gets (its arguments and the application handle of the calling web view) and what an
+// area's command table holds.
 #pragma once
+
+#include <span>
+#include <string_view>
 
 #include "core/args.hpp"
 #include "core/json.hpp"
@@ -15,4 +19,25 @@ struct CommandCall {
 
 using CommandBody = Result<json> (*)(CommandCall& call);
 
+enum class RunOn {
+    Inline,    // on the main thread, before dispatch returns: only for answers that cost nothing
+    Task,      // a task on the runtime's pool
+    Blocking,  // a thread of its own: the body waits on the user or on long I/O (dialogs, copies, downloads)
+};
+
+// One entry of an area's command table.
+struct Command {
+    std::string_view name;
+    RunOn run_on;
+    CommandBody body;
+};
+
+using CommandTable = std::span<const Command>;
+
 }  // namespace corvane
+
+// Takes a value out of a Result or returns its error from the enclosing body.
+#define CORVANE_TAKE(var, expr)                        \
+    auto var##_taken = (expr);                         \
+    if (!var##_taken) return var##_taken.take_error(); \
+    auto var = std::move(*var##_taken)

@@ -1,21 +1,15 @@
 #include "lib/dispatch.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <vector>
 
-#include "commands/data_dir.hpp"
-#include "commands/document/open_document_dialog.hpp"
-#include "commands/folder/delete_folder.hpp"
-#include "commands/local_fs/known_folder_paths.hpp"
-#include "commands/local_fs/list_directory.hpp"
-#include "commands/storage/secret_key_ring.hpp"
-#include "commands/storage/secrets.hpp"
-#include "commands/storage/storage.hpp"
+#include "commands/command_tables.hpp"
 #include "core/log.hpp"
 #include "core/runtime.hpp"
 #include "lib/command_context.hpp"
-#include "platform/file_dialogs.hpp"
 
 namespace corvane {
 
@@ -25,120 +19,40 @@ Result<json> bench_emit_events(CommandCall& call);
 
 namespace {
 
-enum class RunOn {
-    Inline,    // on the main thread, before dispatch_command returns
-    Task,      // a task on the runtime's pool
-    Blocking,  // a thread of its own: the body waits on the user (dialogs)
+struct Table {
+    std::vector<Command> commands;  // sorted by name
+    std::vector<std::string_view> names;
 };
 
-struct Command {
-    std::string_view name;
-    RunOn run_on;
-    CommandBody body;
-};
-
-// Takes a value out of a Result or returns its error from the enclosing body.
-#define CORVANE_TAKE(var, expr)                  \
-    auto var##_taken = (expr);                   \
-    if (!var##_taken) return var##_taken.take_error(); \
-    auto var = std::move(*var##_taken)
-
-Result<json> save_data(CommandCall& c) {
-    CORVANE_TAKE(key, c.args.text("key"));
-    CORVANE_TAKE(value, c.args.text("value"));
-    CORVANE_TAKE(dir, get_data_dir());
-    return storage::save_data(dir, key, value);
-}
-
-Result<json> load_data(CommandCall& c) {
-    CORVANE_TAKE(key, c.args.text("key"));
-    CORVANE_TAKE(dir, get_data_dir());
-    return storage::load_data(dir, key);
-}
-
-Result<json> delete_data(CommandCall& c) {
-    CORVANE_TAKE(key, c.args.text("key"));
-    CORVANE_TAKE(dir, get_data_dir());
-    return storage::delete_data(dir, key);
-}
-
-Result<json> get_all_keys(CommandCall&) {
-    CORVANE_TAKE(dir, get_data_dir());
-    return storage::get_all_keys(dir);
-}
-
-Result<json> clear_all_data(CommandCall&) {
-    CORVANE_TAKE(dir, get_data_dir());
-    return storage::clear_all_data(dir);
-}
-
-Result<json> protect_secret(CommandCall& c) {
-    CORVANE_TAKE(value, c.args.text("value"));
-    auto ring = c.app.state<SecretKeyRing>();
-    if (!ring) return fail("加密数据失败: 无法获取密钥");
-    return secrets::protect_secret(*ring, value);
-}
-
-Result<json> unprotect_secret(CommandCall& c) {
-    CORVANE_TAKE(value, c.args.text("value"));
-    if (!value.starts_with(secrets::kProtectedPrefix)) return json(std::move(value));
-    auto ring = c.app.state<SecretKeyRing>();
-    if (!ring) return fail("解密数据失败: 无法获取密钥");
-    return secrets::unprotect_secret(*ring, value);
-}
-
-Result<json> delete_folder(CommandCall& c) {
-    CORVANE_TAKE(folder_path, c.args.text("folderPath"));
-    CORVANE_TAKE(dir, get_data_dir());
-    return folder::delete_folder(dir, folder_path);
-}
-
-Result<json> list_directory(CommandCall& c) {
-    CORVANE_TAKE(path, c.args.text("path"));
-    return local_fs::list_directory(path);
-}
-
-Result<json> get_local_data_path(CommandCall&) { return local_fs::get_local_data_path(); }
-
-Result<json> open_document_dialog(CommandCall& c) {
-    auto dialogs = c.app.state<platform::FileDialogs>();
-    if (!dialogs) return fail("打开对话框失败: 没有可用的文件对话框");
-    return document::open_document_dialog(*dialogs);
-}
-
-#undef CORVANE_TAKE
-
-constexpr auto kCommands = [] {
-    std::array table{
-        Command{"clear_all_data", RunOn::Task, clear_all_data},
-        Command{"delete_data", RunOn::Task, delete_data},
-        Command{"delete_folder", RunOn::Task, delete_folder},
-        Command{"get_all_keys", RunOn::Task, get_all_keys},
-        Command{"get_local_data_path", RunOn::Inline, get_local_data_path},
-        Command{"list_directory", RunOn::Task, list_directory},
-        Command{"load_data", RunOn::Task, load_data},
-        Command{"open_document_dialog", RunOn::Blocking, open_document_dialog},
-        Command{"protect_secret", RunOn::Task, protect_secret},
-        Command{"save_data", RunOn::Task, save_data},
-        Command{"unprotect_secret", RunOn::Task, unprotect_secret},
+// Every area's entries, merged once and sorted for lookup. Two areas claiming one name is a build fault.
+const Table& table() {
+    static const Table merged = [] {
+        Table t;
+        for (CommandTable area : {storage_commands(), folder_commands(), document_commands(), local_fs_commands(),
+                                  download_commands(), mcp_commands(), mission_commands()})
+            t.commands.insert(t.commands.end(), area.begin(), area.end());
 #ifdef CORVANE_BENCH_COMMANDS
-        Command{"bench_emit_events", RunOn::Task, bench_emit_events},
+        t.commands.push_back(Command{"bench_emit_events", RunOn::Task, bench_emit_events});
 #endif
-    };
-    std::sort(table.begin(), table.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
-    return table;
-}();
-
-constexpr auto kNames = [] {
-    std::array<std::string_view, kCommands.size()> names{};
-    for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
-    return names;
-}();
+        std::sort(t.commands.begin(), t.commands.end(),
+                  [](const Command& a, const Command& b) { return a.name < b.name; });
+        auto twice = std::adjacent_find(t.commands.begin(), t.commands.end(),
+                                        [](const Command& a, const Command& b) { return a.name == b.name; });
+        if (twice != t.commands.end()) {
+            std::fprintf(stderr, "command %.*s is in two tables\n", int(twice->name.size()), twice->name.data());
+            std::abort();
+        }
+        for (const Command& c : t.commands) t.names.push_back(c.name);
+        return t;
+    }();
+    return merged;
+}
 
 const Command* find_command(std::string_view name) {
-    auto it = std::lower_bound(kCommands.begin(), kCommands.end(), name,
+    const auto& commands = table().commands;
+    auto it = std::lower_bound(commands.begin(), commands.end(), name,
                                [](const Command& c, std::string_view n) { return c.name < n; });
-    if (it == kCommands.end() || it->name != name) return nullptr;
+    if (it == commands.end() || it->name != name) return nullptr;
     return &*it;
 }
 
@@ -161,7 +75,7 @@ void run(const Command& command, Invocation& inv) {
 
 }  // namespace
 
-std::span<const std::string_view> command_names() { return kNames; }
+std::span<const std::string_view> command_names() { return table().names; }
 
 bool dispatch_command(Invocation inv) {
     const Command* command = find_command(inv.command);
