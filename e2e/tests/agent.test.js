@@ -37,8 +37,14 @@ test('agent replies stream, delegate through call_model, leave their record, and
   const provider = await startFakeProvider();
   let mainCalls = 0;
   let slow = false;
+  let failing = false;
   provider.setHandler((req) => {
     if (req.body.model === 'helper-model') return answer({ content: '你好' });
+    // As several real servers do: a successful status whose stream carries the failure.
+    if (failing) {
+      const error = { error: { message: 'Incorrect API key provided.', type: 'invalid_request_error' } };
+      return { status: 200, chunks: [`data: ${JSON.stringify(error)}\n\n`] };
+    }
     if (slow) return { ...answer({ content: '慢'.repeat(200), deltas: 200, chunks: 200 }), delayMs: 50 };
     mainCalls++;
     if (mainCalls === 1) {
@@ -129,6 +135,20 @@ test('agent replies stream, delegate through call_model, leave their record, and
     await waitUntil('second record', () => existsSync(path.join(convDir, conversation, 'collaboration_001.json')));
     const texts = await driver.findElements(By.xpath("//*[contains(., '抱歉，AI 服务暂时不可用')]"));
     assert.equal(texts.length, 0, 'a stop is no failure');
+
+    // An error inside a successful stream is a failure the user sees, and leaves no placeholder.
+    failing = true;
+    slow = false;
+    await driver.wait(() => input.isEnabled(), 5000);
+    await input.sendKeys('钥匙对吗', Key.ENTER);
+    await p.waitFor(By.xpath("//*[contains(., '抱歉，AI 服务暂时不可用。错误：Model stream reported an error: Incorrect API key provided.')]"));
+    const afterFailure = await waitUntil('error reply stored', () => {
+      const list = readJson(path.join(convDir, conversation, 'messages.json'));
+      return list?.length === 6 ? list : null;
+    });
+    assert.deepEqual(afterFailure.slice(4).map((m) => m.role), ['user', 'assistant']);
+    assert.match(afterFailure[5].content, /Incorrect API key provided\./);
+    assert.ok(afterFailure.every((m) => !m._isStreaming && m.content), JSON.stringify(afterFailure));
   } catch (err) {
     await p.screenshot('agent-failure').catch(() => undefined);
     const logs = await driver.executeScript('return document.body.innerText').catch(() => '');

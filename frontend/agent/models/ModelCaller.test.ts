@@ -160,20 +160,33 @@ describe('stream parsing', () => {
     const d = (delta: object, extra: object = {}) => JSON.stringify({ choices: [{ delta }], ...extra });
     const body = [
       `data: ${d({ content: 'a' })}\r\n`,
-      `data:${d({ content: 'NO-SPACE' })}\n`,
+      `data:${d({ content: 'b' })}\n`,
       `  data: ${d({ content: 'LEADING' })}\n`,
       `event: message\n: comment\n\n`,
       `data: [DONE]\n`,
-      `data: ${JSON.stringify({ choices: [{ delta: { content: 'b' } }, { delta: { content: 'SECOND' } }] })}\n`,
+      `data: ${JSON.stringify({ choices: [{ delta: { content: 'c' } }, { delta: { content: 'SECOND' } }] })}\n`,
       `data: not json\n`,
-      `data: {"error":{"message":"x"}}\n`,
+      `data: {"usage":{"total_tokens":3}}\n`,
       `data: ${d({ content: '' })}\n`,
-      `data: ${d({ content: 'c' })}`,
+      `data: ${d({ content: 'd' })}`,
     ];
     const calls: string[] = [];
     const r = await ModelCaller.parseStreamResponse(streamOf(body), (t) => calls.push(t));
-    expect(r).toEqual({ content: 'abc', reasoningContent: '' });
-    expect(calls).toEqual(['a', 'ab', 'abc']);
+    expect(r).toEqual({ content: 'abcd', reasoningContent: '' });
+    expect(calls).toEqual(['a', 'ab', 'abc', 'abcd']);
+  });
+
+  it.each([
+    ['an error object', ['data: {"error":{"message":"Incorrect API key provided.","type":"invalid_request_error"}}\n'], 'Incorrect API key provided.'],
+    ['an error text, no space after the colon', ['data:{"error":"quota exceeded"}\n'], 'quota exceeded'],
+    ['an error without message', ['data: {"error":{"code":42}}\n'], '{"code":42}'],
+    ['an error after text, split mid-line', [`data: {"choices":[{"delta":{"content":"半"}}]}\r\ndata: {"err`, 'or":{"message":"boom"}}\r\n', 'data: {"choices":[{"delta":{"content":"LATER"}}]}\n'], 'boom'],
+  ])('fails on %s in the stream', async (_label, body, message) => {
+    const seen: string[] = [];
+    const err = await ModelCaller.parseStreamResponse(streamOf(body), (t) => seen.push(t)).catch((e: Error) => e);
+    expect(err).toBeInstanceOf(Error);
+    expect((err as Error).message).toBe(`Model stream reported an error: ${message}`);
+    expect(seen.join('')).not.toContain('LATER');
   });
 
   it('merges tool-call deltas without index into one call', async () => {

@@ -19,10 +19,22 @@ export type ChunkSink = (chunk: Uint8Array) => void;
 
 const SNIPPET_LIMIT = 2000;
 
+/** The provider's own words of an `error` member: its message, its text, or the member as JSON. */
+function providerErrorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error && typeof error === 'object') {
+    const message = (error as { message?: unknown }).message;
+    if (typeof message === 'string' && message) return message;
+  }
+  return JSON.stringify(error) ?? String(error);
+}
+
 /** Accumulates one answer from its data payloads. */
 class AnswerAccumulator {
   content = '';
   reasoning = '';
+  /** Set when the stream reported a failure instead of a chunk; reading ends there. */
+  failure: string | null = null;
   private readonly calls = new Map<number, ToolCall>();
 
   constructor(
@@ -31,12 +43,21 @@ class AnswerAccumulator {
   ) {}
 
   handle(payloads: string[]): void {
-    for (const payload of payloads) this.handleOne(payload);
+    for (const payload of payloads) {
+      if (this.failure !== null) return;
+      this.handleOne(payload);
+    }
   }
 
   private handleOne(payload: string): void {
     const data = parsePayload(payload) as Record<string, any> | undefined;
-    if (!data || typeof data !== 'object' || !Array.isArray(data.choices)) return;
+    if (!data || typeof data !== 'object') return;
+    // Some servers answer 200 and put their failure into the stream.
+    if (!('choices' in data) && 'error' in data && data.error != null) {
+      this.failure = providerErrorText(data.error);
+      return;
+    }
+    if (!Array.isArray(data.choices)) return;
     const delta = data.choices[0]?.delta;
     if (!delta || typeof delta !== 'object') return;
     if (typeof delta.content === 'string' && delta.content) {
@@ -90,17 +111,23 @@ async function readStream(
     if (snippet.length < SNIPPET_LIMIT) snippet += text.slice(0, SNIPPET_LIMIT - snippet.length);
     answer.handle(splitter.push(text));
   };
+  const failed = () => new Error(`Model stream reported an error: ${maskSecret(answer.failure ?? '', secret)}`);
   const pause = createYielder();
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
     sink?.(value);
     take(decoder.decode(value, { stream: true }));
+    if (answer.failure !== null) {
+      reader.cancel().catch(() => undefined);
+      throw failed();
+    }
     const wait = pause();
     if (wait) await wait;
   }
   take(decoder.decode());
   answer.handle(splitter.flush());
+  if (answer.failure !== null) throw failed();
   // A successful status whose body holds no event stream is an error, not an empty reply.
   if (!splitter.sawDataLine) {
     throw new Error(`Model response contained no data: ${maskSecret(snippet.trim(), secret) || '(empty body)'}`);

@@ -1,4 +1,4 @@
-// Splits a server-sent-event byte stream into the payloads of its "data: " lines.
+// Splits a server-sent-event byte stream into the payloads of its "data:" lines.
 
 /**
  * Feeds decoded text in, gets complete data payloads out. A line cut by a chunk
@@ -6,7 +6,7 @@
  */
 export class SSELineSplitter {
   private pending = '';
-  /** Whether any "data: " line (the provider's [DONE] included) went by. */
+  /** Whether any data line (the provider's [DONE] included) went by. */
   sawDataLine = false;
 
   /** With `keepDone`, "[DONE]" payloads are handed out too. */
@@ -31,9 +31,10 @@ export class SSELineSplitter {
   }
 
   private take(line: string, out: string[]): void {
-    if (!line.trim() || !line.startsWith('data: ')) return;
+    // The field name ends at the colon; one space after it is optional, as the event-stream format has it.
+    if (!line.trim() || !line.startsWith('data:')) return;
     this.sawDataLine = true;
-    const payload = line.slice(6).trim();
+    const payload = line.slice(5).trim();
     if (payload !== '[DONE]' || this.keepDone) out.push(payload);
   }
 }

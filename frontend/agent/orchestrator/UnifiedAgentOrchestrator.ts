@@ -35,7 +35,15 @@ class RunFailedError extends Error {}
 export class UnifiedAgentOrchestrator {
   constructor(private readonly createOrchestrator: OrchestratorFactory = createAgentOrchestrator) {}
 
-  async process(request: AgentRunRequest): Promise<AgentRunResult> {
+  async process(run: AgentRunRequest): Promise<AgentRunResult> {
+    let replaced = false;
+    const request: AgentRunRequest = {
+      ...run,
+      replaceMessage: (conversationId, messageId, message) => {
+        replaced = true;
+        return run.replaceMessage(conversationId, messageId, message);
+      },
+    };
     try {
       const orchestrator = await this.createOrchestrator({
         conversationId: request.conversationId,
@@ -53,6 +61,15 @@ export class UnifiedAgentOrchestrator {
     } catch (error) {
       logger.error('[UnifiedAgentOrchestrator] Processing failed:', error);
       StreamingStore.errorStream(request.aiMessageId, error instanceof Error ? error.message : 'Unknown error');
+      // A run that ended before its reply was stored leaves no empty placeholder behind: the failure
+      // is told by the error reply instead.
+      if (!replaced) {
+        try {
+          await run.replaceMessage(request.conversationId, request.aiMessageId, null);
+        } catch (removeError) {
+          logger.error('[UnifiedAgentOrchestrator] Removing the placeholder failed:', removeError);
+        }
+      }
       throw error;
     }
   }
@@ -142,6 +159,8 @@ export class UnifiedAgentOrchestrator {
       modelId: request.modelId ?? undefined,
       createdAt: now,
       updatedAt: now,
+      // The stored placeholder's flag would survive the merge otherwise; undefined is not written.
+      _isStreaming: undefined,
     });
   }
 }

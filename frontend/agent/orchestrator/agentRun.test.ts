@@ -9,6 +9,7 @@ import { answer, errorReply, splitBytes, sseText, type FakeProvider, type FakeRe
 import { TEST_KEY, setUpHost, startProvider, type EngineHarness } from '../testing/engineHarness';
 import { AGIOrchestrator } from './AGIOrchestrator';
 import { unifiedAgentOrchestrator } from './UnifiedAgentOrchestrator';
+import { runSend } from '../../ui/sendFlow';
 
 let provider: FakeProvider;
 let h: EngineHarness;
@@ -64,6 +65,17 @@ function reply(conversationId: string) {
 function record(conversationId: string, index: number) {
   const key = [...h.host.files.keys()].find((k) => k.endsWith(`${conversationId}/collaboration_${String(index).padStart(3, '0')}.json`));
   return key ? { key, text: h.host.files.get(key)!, json: JSON.parse(h.host.files.get(key)!) } : null;
+}
+
+/** The ids of the replies started from now on. */
+function replyIds(): string[] {
+  const ids: string[] = [];
+  const orig = StreamingStore.startStream.bind(StreamingStore);
+  vi.spyOn(StreamingStore, 'startStream').mockImplementation((id, modelId) => {
+    ids.push(id);
+    return orig(id, modelId);
+  });
+  return ids;
 }
 
 const byModel = (handlers: Record<string, (req: FakeRequest, n: number) => FakeScript>) => {
@@ -195,15 +207,17 @@ describe('one send, end to end', () => {
   });
 
   it('a provider error fails the send, the session and the stream entry, and still writes the record', async () => {
+    const started = replyIds();
     byModel({ 'main-model': () => errorReply(500, `upstream exploded, key=${TEST_KEY}`) });
     const err = await send('hi').catch((e: Error) => e);
     expect(err).toBeInstanceOf(Error);
     expect((err as Error).message).toBe('API request failed: 500 - upstream exploded, key=***');
     const conversationId = chat().activeConversationId!;
-    const placeholder = reply(conversationId);
-    expect(placeholder).toMatchObject({ role: 'assistant', content: '' });
-    expect(StreamingStore.getStreamSnapshot(placeholder.id).status).toBe('error');
-    const session = useAGIStore.getState().sessions[placeholder.id];
+    // The empty placeholder is gone; its streaming entry and session tell the failure.
+    expect(chat().getMessages(conversationId).map((m) => m.role)).toEqual(['user']);
+    const placeholderId = started.at(-1)!;
+    expect(StreamingStore.getStreamSnapshot(placeholderId).status).toBe('error');
+    const session = useAGIStore.getState().sessions[placeholderId];
     expect(session).toMatchObject({ status: 'failed', error: (err as Error).message });
     const rec = record(conversationId, 0)!;
     expect(rec.json.finalResponse).toBe('');
@@ -211,7 +225,6 @@ describe('one send, end to end', () => {
     expect(rec.json.collaboration.actions.find((a: { type: string }) => a.type === 'main_model_thinking').status).toBe('running');
     expect(rec.text).not.toContain(TEST_KEY);
 
-    // The failed run's empty placeholder is left out of the next request's history.
     byModel({ 'main-model': () => answer({ content: 'ok' }) });
     await send('again');
     expect(provider.requests.at(-1)!.body.messages.map((m: { role: string }) => m.role)).toEqual(['system', 'user', 'user']);
@@ -301,5 +314,53 @@ describe('system prompt cache', () => {
     expect(prompts[1]).toBe(prompts[0]);
     expect(prompts[0]).toContain('没有可用的子模型');
     expect(prompts[2]).toContain('late-model');
+  });
+});
+
+describe('provider streams as real servers send them', () => {
+  beforeEach(async () => {
+    h = await setUpHost(provider, ['main-model']);
+  });
+
+  const ev = (delta: object) => ({ choices: [{ index: 0, delta }] });
+  const apiKeyError = { error: { message: `Incorrect API key provided: ${TEST_KEY}.`, type: 'invalid_request_error', code: 'invalid_api_key' } };
+  const cases: { label: string; text: string; replies: string[] }[] = [
+    { label: 'an error object first', text: sseText([apiKeyError]), replies: ['抱歉，AI 服务暂时不可用。错误：Model stream reported an error: Incorrect API key provided: ***.，'] },
+    {
+      label: 'an error object after some text',
+      text: sseText([ev({ content: '已经写了' }), { error: { message: 'overloaded' } }], { done: false }),
+      replies: ['已经写了', '抱歉，AI 服务暂时不可用。错误：Model stream reported an error: overloaded，'],
+    },
+    { label: 'an error as text', text: 'data: {"error":"rate limited"}\n\n', replies: ['抱歉，AI 服务暂时不可用。错误：Model stream reported an error: rate limited，'] },
+    { label: 'data: without the space', text: sseText([ev({ content: '无空格' }), ev({ content: '也行' })]).replace(/data: /g, 'data:'), replies: ['无空格也行'] },
+    { label: 'mixed line ends', text: `data: ${JSON.stringify(ev({ content: 'a' }))}\r\n\r\ndata:${JSON.stringify(ev({ content: 'b' }))}\n\ndata: [DONE]\r\n`, replies: ['ab'] },
+  ];
+
+  it.each(cases)('$label', async ({ text, replies }) => {
+    byModel({ 'main-model': () => ({ status: 200, chunks: splitBytes(text, 5) }) });
+    await chat().createConversation();
+    const conversationId = chat().activeConversationId!;
+    await runSend('hi', {
+      activeConversationId: conversationId,
+      activeModelId: h.models[0].id,
+      signal: new AbortController().signal,
+      setLoading: chat().setLoading,
+      createConversation: chat().createConversation,
+      addMessage: chat().addMessage,
+      replaceMessage: chat().replaceMessage,
+      addUserMessage,
+      processMessage,
+    });
+    const shown = chat().getMessages(conversationId);
+    expect(shown.slice(1).map((m) => m.content)).toEqual(replies);
+    const storedKey = [...h.host.files.keys()].find((k) => k.endsWith(`${conversationId}/messages.json`))!;
+    const stored = JSON.parse(h.host.files.get(storedKey)!) as { role: string; content: string; _isStreaming?: boolean }[];
+    expect(stored.map((m) => m.content)).toEqual(['hi', ...replies]);
+    expect(stored.filter((m) => m._isStreaming)).toEqual([]);
+    expect(h.host.files.get(storedKey)).not.toContain(TEST_KEY);
+    const failed = replies.at(-1)!.startsWith('抱歉');
+    const session = Object.values(useAGIStore.getState().sessions).at(-1)!;
+    expect(session.status).toBe(failed ? 'failed' : 'completed');
+    if (failed) expect(replies.at(-1)).toContain(session.error!);
   });
 });
