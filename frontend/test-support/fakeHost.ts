@@ -202,6 +202,25 @@ export class FakeHost implements CorvaneInternals {
       for (const f of [...this.folders]) if (f === dir || f.startsWith(`${dir}/`)) this.folders.delete(f);
       return null;
     });
+    this.on('move_item', ({ oldPath, newPath }) => {
+      const from = splitParts(oldPath).join('/');
+      const to = splitParts(newPath).join('/');
+      if (!this.isDir(from) && !this.files.has(from)) return null;
+      const moved = (p: string) => (p === from ? to : p.startsWith(`${from}/`) ? to + p.slice(from.length) : null);
+      for (const [p, text] of [...this.files]) {
+        const target = moved(p);
+        if (target === null) continue;
+        this.files.delete(p);
+        this.files.set(target, text);
+      }
+      for (const f of [...this.folders]) {
+        const target = moved(f);
+        if (target === null) continue;
+        this.folders.delete(f);
+        this.folders.add(target);
+      }
+      return null;
+    });
     this.on('list_directory', ({ path }) => this.listDirectory(path));
     this.on('get_local_data_path', () => FAKE_LOCAL_DATA);
     this.on('plugin:event|listen', ({ event, handler }) => {

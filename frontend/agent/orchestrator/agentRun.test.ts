@@ -113,7 +113,20 @@ describe('one send, end to end', () => {
     expect(req.body.messages.map((m: { role: string }) => m.role)).toEqual(['system', 'user']);
     expect(req.body.messages[1].content).toBe('你好');
     expect(req.body.messages[0].content).toContain('- **helper-model**（ID：`' + h.models[1].id + '`）');
-    expect(req.body.tools.map((t: { function: { name: string } }) => t.function.name)).toEqual(['call_model']);
+    // call_model first, then the business tools of the plugin registered second.
+    expect(req.body.tools.map((t: { function: { name: string } }) => t.function.name).slice(0, 11)).toEqual([
+      'call_model',
+      'list_files',
+      'read_file',
+      'write_file',
+      'create_document',
+      'delete_resource',
+      'rename_resource',
+      'copy_document',
+      'create_folder',
+      'get_or_create_folder',
+      'move_resource',
+    ]);
 
     const rec = record(conversationId, 0)!;
     expect(rec.text.startsWith('{\n  "timestamp"')).toBe(true);

@@ -3,10 +3,13 @@
 // adds its plugin here as one entry.
 import type { BaseToolPlugin } from './BaseToolPlugin';
 import type { PromptSkill } from '../prompts/promptTemplates';
+import { BusinessToolsPlugin } from '../../knowledge/BusinessToolsPlugin';
 
 /** Plugins after "agi-tools", in registration order; new per run unless shared. */
 export function createRunPlugins(): BaseToolPlugin[] {
-  return [];
+  return [
+    new BusinessToolsPlugin(),
+  ];
 }
 
 /** The enabled skills as the prompts list them. */

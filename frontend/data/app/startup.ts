@@ -1,7 +1,10 @@
 // The page's one start-up object and its one-time steps, run in this order.
 // A subsystem that needs a start-up step adds its one line to the list.
 import { AppInitializer, type StartupStep } from './AppInitializer';
+import { initResourceManager } from '../../knowledge/ResourceManager';
 
-export const startupSteps: StartupStep[] = [];
+export const startupSteps: StartupStep[] = [
+  initResourceManager,
+];
 
 export const appInitializer = new AppInitializer(startupSteps);
