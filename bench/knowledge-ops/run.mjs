@@ -1,0 +1,156 @@
+// Creating, renaming and deleting one document in a knowledge base of 2,000 items, and deleting
+// folders of 50 and 200 items, through the real host.
+// Run under a display:  xvfb-run -a node bench/knowledge-ops/run.mjs [path/to/corvane]
+// The knowledge services (bundled from frontend/knowledge) run in the real program's page. Each
+// round also times the reference: one read and one write of the same index file through the
+// host, which is what one change of the index costs at the least. Figures are min/median/max
+// over the rounds, and each operation's median is given as a ratio to the reference's.
+import { createRequire } from 'node:module';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { startProgram } from '../../e2e/harness.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const frontend = path.resolve(here, '../../frontend');
+const DEVICE = 'mj0bench-knowledg';
+const ROUNDS = 30;
+const FOLDERS = 40;
+const DOCS_PER_FOLDER = 49; // 40 folders + 1,960 documents = 2,000 items
+
+async function bundle() {
+  const vitePath = createRequire(path.join(frontend, 'package.json')).resolve('vite');
+  const { build } = await import(pathToFileURL(vitePath).href);
+  const outDir = mkdtempSync(path.join(tmpdir(), 'corvane-bench-'));
+  await build({
+    configFile: false,
+    root: frontend,
+    logLevel: 'warn',
+    build: {
+      outDir,
+      emptyOutDir: true,
+      minify: false,
+      lib: { entry: path.join(here, 'entry.ts'), formats: ['iife'], name: 'CorvaneBench', fileName: () => 'bench.js' },
+    },
+  });
+  const code = readFileSync(path.join(outDir, 'bench.js'), 'utf8');
+  rmSync(outDir, { recursive: true, force: true });
+  return code;
+}
+
+const at = new Date(1700000000000).toISOString();
+const TEXT = '知识库中的一篇普通文档，正文与日常笔记长度相近。The quick brown fox jumps over the lazy dog. ';
+
+/** A folder holding `subfolders` folders of `docsEach` documents: 1 + subfolders × (1 + docsEach) items. */
+function nestedFolder(id, subfolders, docsEach, items, files, base) {
+  items.push({ id, title: id, createdAt: at, updatedAt: at, fileType: 'folder' });
+  for (let s = 0; s < subfolders; s++) {
+    const sub = `${id}_s${s}`;
+    items.push({ id: sub, title: sub, createdAt: at, updatedAt: at, fileType: 'folder', parentId: id });
+    for (let d = 0; d < docsEach; d++) {
+      const doc = `${sub}_d${d}`;
+      items.push({ id: doc, title: doc, content: TEXT, createdAt: at, updatedAt: at, fileType: 'txt', parentId: sub });
+      files[`${base}/${id}/${sub}/doc_${doc}.txt`] = TEXT.repeat(4);
+    }
+  }
+}
+
+function seed() {
+  const base = `corvane/user_${DEVICE}/knowledge`;
+  const files = { 'corvane/device_id.json': JSON.stringify({ deviceId: DEVICE, createdAt: Date.now() }) };
+  const items = [];
+  for (let f = 0; f < FOLDERS; f++) {
+    const folder = `1700000000000_folder${f}`;
+    items.push({ id: folder, title: `文件夹 ${f}`, createdAt: at, updatedAt: at, fileType: 'folder' });
+    for (let d = 0; d < DOCS_PER_FOLDER; d++) {
+      const id = `1700000000${String(f * 100 + d).padStart(3, '0')}_doc${f}_${d}`;
+      items.push({ id, title: `文档 ${f}-${d}`, content: TEXT.repeat(3), createdAt: at, updatedAt: at, fileType: 'txt', parentId: folder });
+      files[`${base}/${folder}/doc_${id}.txt`] = TEXT.repeat(3);
+    }
+  }
+  const baseItems = items.length;
+  nestedFolder('bulk50', 5, 9, items, files, base); // 1 + 5 × 10 = 51 items
+  nestedFolder('bulk200', 20, 9, items, files, base); // 1 + 20 × 10 = 201 items
+  files[`${base}/index.json`] = JSON.stringify(items);
+  return { files, baseItems, total: items.length, indexBytes: Buffer.byteLength(files[`${base}/index.json`]) };
+}
+
+const SCRIPT = `
+const [rounds, indexKey, done] = arguments;
+const { KnowledgeService, documentFolderService, invoke } = window.__corvaneBench;
+const internals = window.__CORVANE_INTERNALS__;
+const calls = [];
+const original = internals.invoke.bind(internals);
+internals.invoke = (cmd, args) => { calls.push([cmd, args && args.key]); return original(cmd, args); };
+const timed = async (fn) => { const t = performance.now(); await fn(); return performance.now() - t; };
+(async () => {
+  const folder = '1700000000000_folder7';
+  const out = { reference: [], create: [], rename: [], remove: [] };
+  for (let r = 0; r < rounds; r++) {
+    out.reference.push(await timed(async () => {
+      const text = await invoke('load_data', { key: indexKey });
+      await invoke('save_data', { key: indexKey, value: text });
+    }));
+    let item;
+    out.create.push(await timed(async () => {
+      item = await KnowledgeService.createDocument({ title: '基准文档 ' + r, content: '正文 ' + r, parent_id: folder });
+    }));
+    out.rename.push(await timed(() => KnowledgeService.renameDocument(item.id, '改名 ' + r)));
+    out.remove.push(await timed(() => KnowledgeService.deleteDocument(item.id)));
+  }
+  const deletes = {};
+  for (const id of ['bulk50', 'bulk200']) {
+    calls.length = 0;
+    const ms = await timed(() => documentFolderService.deleteFolder(id));
+    const count = (cmd) => calls.filter((c) => c[0] === cmd).length;
+    deletes[id] = { ms, indexWrites: calls.filter((c) => c[0] === 'save_data' && c[1] === indexKey).length,
+      hostCalls: calls.length, deleteFolder: count('delete_folder') };
+  }
+  const left = JSON.parse(await invoke('load_data', { key: indexKey })).length;
+  done({ out, deletes, left });
+})().catch((e) => done({ error: String(e && e.stack || e) }));
+`;
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const median = s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+  return { min: +s[0].toFixed(2), median: +median.toFixed(2), max: +s[s.length - 1].toFixed(2) };
+};
+
+const code = await bundle();
+const { files, baseItems, total, indexBytes } = seed();
+const program = await startProgram({ binary: process.argv[2], name: 'bench-knowledge-ops', files });
+let result;
+try {
+  await program.driver.manage().setTimeouts({ script: 600000 });
+  await program.driver.executeScript(code);
+  result = await program.driver.executeAsyncScript(SCRIPT, ROUNDS, `user_${DEVICE}/knowledge/index.json`);
+  if (result.error) throw new Error(result.error);
+} finally {
+  try {
+    await program.stop();
+  } catch {
+    // the temporary folders may outlive a racing web process; the figures are taken
+  }
+}
+
+console.log(`knowledge base: ${baseItems} items + 252 for the folder deletes = ${total}; index.json ${Math.round(indexBytes / 1024)} KiB; ${ROUNDS} rounds`);
+const ref = stats(result.out.reference);
+const rows = [];
+for (const [name, xs] of Object.entries(result.out)) {
+  const s = stats(xs);
+  rows.push({ operation: name, ...s, 'median / reference': +(s.median / ref.median).toFixed(2) });
+}
+console.table(rows);
+const d50 = result.deletes.bulk50;
+const d200 = result.deletes.bulk200;
+console.table([
+  { folder: '51 items', ms: +d50.ms.toFixed(2), indexWrites: d50.indexWrites, deleteFolderCalls: d50.deleteFolder, hostCalls: d50.hostCalls },
+  { folder: '201 items', ms: +d200.ms.toFixed(2), indexWrites: d200.indexWrites, deleteFolderCalls: d200.deleteFolder, hostCalls: d200.hostCalls },
+]);
+console.log(
+  `create/rename/delete medians ${rows[1].median} / ${rows[2].median} / ${rows[3].median} ms (goal < 100 ms each); ` +
+    `201 vs 51 items deleted: time ×${(d200.ms / d50.ms).toFixed(2)}, host calls ${d200.hostCalls} vs ${d50.hostCalls}; ` +
+    `${result.left} items left (expected ${baseItems})`,
+);
