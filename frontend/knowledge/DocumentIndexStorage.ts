@@ -1,7 +1,7 @@
 // The knowledge index, user_<deviceId>/knowledge/index.json: one compact JSON array of every
 // document and folder, newest first. Every change is one queued read-change-write.
 import { BaseRepository } from '../data/storage/BaseRepository';
-import { NO_WRITE } from '../data/storage/HostStorageProvider';
+import { NO_WRITE, storageProvider } from '../data/storage/HostStorageProvider';
 import { createLogger } from '../data/logging/logger';
 import type { KnowledgeItem } from './types';
 
@@ -23,6 +23,11 @@ export class DocumentIndexRepository extends BaseRepository<KnowledgeItem> {
 
   async addToFront(item: KnowledgeItem): Promise<void> {
     await this.modify((items) => [item, ...items]);
+  }
+
+  /** All items; a missing file is an empty list, an unreadable one a failure. */
+  findAllStrict(): Promise<KnowledgeItem[]> {
+    return storageProvider.loadAllStrict<KnowledgeItem>(this.getStoragePath(), this.getTableName());
   }
 
   async documentExists(id: string): Promise<boolean> {
@@ -48,7 +53,7 @@ function withParsedDates(item: KnowledgeItem): KnowledgeItem {
 export class DocumentIndexStorage {
   async loadDocuments(): Promise<KnowledgeItem[]> {
     try {
-      return (await documentIndexRepository.findAll()).map(withParsedDates);
+      return (await documentIndexRepository.findAllStrict()).map(withParsedDates);
     } catch (err) {
       log.error('Failed to load documents:', err);
       return [];

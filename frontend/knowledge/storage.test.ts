@@ -72,6 +72,7 @@ describe('knowledge index', () => {
   it('a damaged index loads as empty but is never overwritten', async () => {
     host.write(indexKey(), '[{"id":');
     expect(await documentIndexStorage.loadDocuments()).toEqual([]);
+    expect(vi.mocked(console.error).mock.calls.some((c) => String(c[0]).includes('Failed to load documents:'))).toBe(true);
     await expect(documentIndexStorage.addDocument(doc('a'))).rejects.toThrow();
     expect(host.read(indexKey())).toBe('[{"id":');
   });
