@@ -65,7 +65,7 @@ function seed() {
     items.push({ id: folder, title: `文件夹 ${f}`, createdAt: at, updatedAt: at, fileType: 'folder' });
     for (let d = 0; d < DOCS_PER_FOLDER; d++) {
       const id = `1700000000${String(f * 100 + d).padStart(3, '0')}_doc${f}_${d}`;
-      items.push({ id, title: `文档 ${f}-${d}`, content: TEXT.repeat(3), createdAt: at, updatedAt: at, fileType: 'txt', parentId: folder });
+      items.push({ id, title: `文档 ${f}-${d}`, content: TEXT, createdAt: at, updatedAt: at, fileType: 'txt', parentId: folder });
       files[`${base}/${folder}/doc_${id}.txt`] = TEXT.repeat(3);
     }
   }
@@ -78,15 +78,12 @@ function seed() {
 
 const SCRIPT = `
 const [rounds, indexKey, done] = arguments;
-const { KnowledgeService, documentFolderService, invoke } = window.__corvaneBench;
-const internals = window.__CORVANE_INTERNALS__;
-const calls = [];
-const original = internals.invoke.bind(internals);
-internals.invoke = (cmd, args) => { calls.push([cmd, args && args.key]); return original(cmd, args); };
+const { KnowledgeService, documentFolderService, invoke, counts } = window.__corvaneBench;
 const timed = async (fn) => { const t = performance.now(); await fn(); return performance.now() - t; };
 (async () => {
   const folder = '1700000000000_folder7';
   const out = { reference: [], create: [], rename: [], remove: [] };
+  for (const k of Object.keys(counts)) delete counts[k];
   for (let r = 0; r < rounds; r++) {
     out.reference.push(await timed(async () => {
       const text = await invoke('load_data', { key: indexKey });
@@ -101,14 +98,12 @@ const timed = async (fn) => { const t = performance.now(); await fn(); return pe
   }
   const deletes = {};
   for (const id of ['bulk50', 'bulk200']) {
-    calls.length = 0;
+    for (const k of Object.keys(counts)) delete counts[k];
     const ms = await timed(() => documentFolderService.deleteFolder(id));
-    const count = (cmd) => calls.filter((c) => c[0] === cmd).length;
-    deletes[id] = { ms, indexWrites: calls.filter((c) => c[0] === 'save_data' && c[1] === indexKey).length,
-      hostCalls: calls.length, deleteFolder: count('delete_folder') };
+    deletes[id] = { ms, ...counts };
   }
   const left = JSON.parse(await invoke('load_data', { key: indexKey })).length;
-  done({ out, deletes, left });
+  done({ out: [['reference', out.reference], ['create', out.create], ['rename', out.rename], ['delete', out.remove]], deletes, left });
 })().catch((e) => done({ error: String(e && e.stack || e) }));
 `;
 
@@ -136,21 +131,24 @@ try {
 }
 
 console.log(`knowledge base: ${baseItems} items + 252 for the folder deletes = ${total}; index.json ${Math.round(indexBytes / 1024)} KiB; ${ROUNDS} rounds`);
-const ref = stats(result.out.reference);
+const ref = stats(result.out[0][1]);
 const rows = [];
-for (const [name, xs] of Object.entries(result.out)) {
+for (const [name, xs] of result.out) {
   const s = stats(xs);
   rows.push({ operation: name, ...s, 'median / reference': +(s.median / ref.median).toFixed(2) });
 }
 console.table(rows);
 const d50 = result.deletes.bulk50;
 const d200 = result.deletes.bulk200;
+const calls = (d) => ({ indexReads: d.tableReads ?? 0, indexWrites: d.tableWrites ?? 0, deleteFolder: d.deleteFolder ?? 0,
+  contentDeletes: d.rawDeletes ?? 0, otherRaw: (d.rawWrites ?? 0) + (d.rawReads ?? 0) });
+const hostCalls = (d) => Object.values(calls(d)).reduce((a, b) => a + b, 0);
 console.table([
-  { folder: '51 items', ms: +d50.ms.toFixed(2), indexWrites: d50.indexWrites, deleteFolderCalls: d50.deleteFolder, hostCalls: d50.hostCalls },
-  { folder: '201 items', ms: +d200.ms.toFixed(2), indexWrites: d200.indexWrites, deleteFolderCalls: d200.deleteFolder, hostCalls: d200.hostCalls },
+  { folder: '51 items', ms: +d50.ms.toFixed(2), ...calls(d50) },
+  { folder: '201 items', ms: +d200.ms.toFixed(2), ...calls(d200) },
 ]);
 console.log(
   `create/rename/delete medians ${rows[1].median} / ${rows[2].median} / ${rows[3].median} ms (goal < 100 ms each); ` +
-    `201 vs 51 items deleted: time ×${(d200.ms / d50.ms).toFixed(2)}, host calls ${d200.hostCalls} vs ${d50.hostCalls}; ` +
+    `201 vs 51 items deleted: time ×${(d200.ms / d50.ms).toFixed(2)}, storage calls ${hostCalls(d200)} vs ${hostCalls(d50)}; ` +
     `${result.left} items left (expected ${baseItems})`,
 );
