@@ -3,10 +3,11 @@
 // adds its plugin here as one entry.
 import type { BaseToolPlugin } from './BaseToolPlugin';
 import type { PromptSkill } from '../prompts/promptTemplates';
+import { LocalFileSystemPlugin } from '../../knowledge/localFileSystem/LocalFileSystemPlugin';
 
 /** Plugins after "agi-tools", in registration order; new per run unless shared. */
 export function createRunPlugins(): BaseToolPlugin[] {
-  return [];
+  return [new LocalFileSystemPlugin()];
 }
 
 /** The enabled skills as the prompts list them. */
