@@ -74,7 +74,7 @@ TEST_F(DispatchTest, ArgumentRejectionTexts) {
 
 TEST_F(DispatchTest, NamesMatchExactlyAndUnknownNamesAreNotAnswered) {
     for (const char* name : {"Save_data", "save_data ", " save_data", "save", "save_data2", "", "plugin:window|close",
-                             "create_folder" /* not built: absent, not a placeholder */}) {
+                             "create_folders"}) {
         auto d = send(name, {{"key", "k"}, {"value", "v"}});
         EXPECT_FALSE(d.known) << name;
         EXPECT_EQ(d.reply->count(), 0) << name;

@@ -7,6 +7,7 @@
 
 #include "commands/local_fs/known_folder_paths.hpp"
 #include "commands/local_fs/list_directory.hpp"
+#include "commands/local_fs/local_files.hpp"
 #include "test_support.hpp"
 
 namespace corvane::local_fs {
@@ -99,6 +100,85 @@ TEST(KnownFolders, LocalDataPathIsTheDataHome) {
     auto fallback = get_local_data_path();
     ASSERT_TRUE(fallback);
     EXPECT_TRUE(fallback->get<std::string>().ends_with("/.local/share"));
+}
+
+TEST(KnownFolders, UserDirectoriesFromUserDirsReadAtEveryCall) {
+    test::ScopedXdg xdg;
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", xdg.root().c_str(), 1);
+    const std::string home = xdg.root().string();
+    EXPECT_EQ(*get_desktop_path(), json(home + "/Desktop"));  // no table: xdg-user-dirs' defaults
+    EXPECT_EQ(*get_downloads_path(), json(home + "/Downloads"));
+    EXPECT_EQ(*get_documents_path(), json(home + "/Documents"));
+    test::write_file(xdg.root() / "config/user-dirs.dirs",
+                     "# written by xdg-user-dirs-update\n"
+                     "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n"
+                     "XDG_DOWNLOAD_DIR=\"/srv/下载\"\n"
+                     "XDG_DOCUMENTS_DIR=\"$HOME/old\"\n"
+                     "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n");
+    EXPECT_EQ(*get_desktop_path(), json(home + "/桌面"));
+    EXPECT_EQ(*get_downloads_path(), json("/srv/下载"));
+    EXPECT_EQ(*get_documents_path(), json(home + "/My \"Docs\""));  // the last line wins, escapes undone
+    ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST(LocalFiles, ReadWriteCreate) {
+    test::TempDir tmp;
+    const auto file = tmp.path() / "new/deep/a.txt";
+    EXPECT_EQ(*write_local_file(file.string(), "\xEF\xBB\xBF第一\r\n"), json(nullptr));  // parents created
+    EXPECT_EQ(*read_local_file(file.string()), json("\xEF\xBB\xBF第一\r\n"));     // unchanged, BOM kept
+    EXPECT_EQ(*write_local_file(file.string(), ""), json(nullptr));
+    EXPECT_EQ(*read_local_file(file.string()), json(""));
+
+    EXPECT_EQ(*create_local_directory((tmp.path() / "d1/d2").string()), json(nullptr));
+    EXPECT_EQ(*create_local_directory((tmp.path() / "d1/d2/").string()), json(nullptr));  // exists: fine
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "d1/d2"));
+
+    const auto binary = tmp.path() / "b.bin";
+    test::write_file(binary, std::string("\xff\xfe\x00", 3));
+    const auto missing = (tmp.path() / "gone").string();
+    const std::string nul(file.string() + std::string("\0x", 2));
+    struct Case {
+        Result<json> got;
+        std::string want;
+    };
+    for (const auto& [got, want] : std::vector<Case>{
+             {read_local_file(missing), "文件不存在: " + missing},
+             {read_local_file(tmp.path().string()), "路径不是文件: " + tmp.path().string()},
+             {read_local_file(binary.string()), "读取文件失败: stream did not contain valid UTF-8"},
+             {read_local_file(nul), "文件不存在: " + nul},
+             {write_local_file((binary / "x").string(), "x"), "创建目录失败: Not a directory (os error 20)"},
+             {write_local_file(tmp.path().string(), "x"), "写入文件失败: Is a directory (os error 21)"},
+             {write_local_file(nul, "x"), "写入文件失败: Invalid argument (os error 22)"},
+             {create_local_directory(binary.string()), "创建目录失败: Not a directory (os error 20)"},
+             {create_local_directory((binary / "x").string()), "创建目录失败: Not a directory (os error 20)"},
+             {delete_local_file(missing), "文件不存在: " + missing},
+         }) {
+        ASSERT_FALSE(got) << want;
+        EXPECT_EQ(got.error(), want);
+    }
+    EXPECT_EQ(test::read_file(file), "");  // the NUL path named no other file
+}
+
+TEST(LocalFiles, DeleteRemovesFilesTreesAndLinksButNeverWhatALinkPointsTo) {
+    test::TempDir tmp;
+    const auto outside = tmp.path() / "outside";
+    test::write_file(outside / "keep.txt", "keep");
+    const auto tree = tmp.path() / "tree";
+    test::write_file(tree / "a.txt", "a");
+    test::write_file(tree / "sub/b.txt", "b");
+    fs::create_symlink(outside, tree / "sub/to-outside");
+    fs::create_symlink(outside / "keep.txt", tree / "to-file");
+    fs::create_symlink(outside, tmp.path() / "dir-link");
+
+    EXPECT_EQ(*delete_local_file((tree / "a.txt").string()), json(nullptr));
+    EXPECT_FALSE(fs::exists(tree / "a.txt"));
+    EXPECT_EQ(*delete_local_file((tree / "to-file").string()), json(nullptr));
+    EXPECT_EQ(*delete_local_file((tmp.path() / "dir-link").string() + "/"), json(nullptr));  // the link goes
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.path() / "dir-link")));
+    EXPECT_EQ(*delete_local_file(tree.string()), json(nullptr));
+    EXPECT_FALSE(fs::exists(tree));
+    EXPECT_EQ(test::read_file(outside / "keep.txt"), "keep");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace corvane::platform {
 std::optional<std::filesystem::path> local_data_folder();
 // $XDG_CONFIG_HOME, else ~/.config.
 std::optional<std::filesystem::path> config_folder();
+// The user directories of user-dirs.dirs in the config folder, read on every call; without an entry,
+// ~/Desktop, ~/Documents, ~/Downloads.
 std::optional<std::filesystem::path> desktop_folder();
 std::optional<std::filesystem::path> documents_folder();
 std::optional<std::filesystem::path> downloads_folder();

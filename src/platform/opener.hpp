@@ -11,4 +11,7 @@ namespace corvane::platform {
 // application has been started (nullopt) or could not be (the desktop's error message).
 void open_with_default_app(const std::string& uri, std::function<void(std::optional<std::string> error)> done);
 
+// The same for a local file given by its path, as a double click in the file manager opens it.
+void open_file_with_default_app(const std::string& path, std::function<void(std::optional<std::string> error)> done);
+
 }  // namespace corvane::platform

@@ -1,14 +1,13 @@
-// Known folders from the XDG base-directory variables and GLib's user-directory table.
+// Known folders from the XDG base-directory variables and the user-dirs.dirs table of xdg-user-dirs.
 #include "platform/known_folders.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
-
-#include <glib.h>
 
 namespace corvane::platform {
 
@@ -32,18 +31,49 @@ std::optional<std::filesystem::path> base_folder(const char* variable, const cha
     return *home / fallback_below_home;
 }
 
-std::optional<std::filesystem::path> special(GUserDirectory which) {
-    const char* dir = g_get_user_special_dir(which);
-    if (!dir || !*dir) return std::nullopt;
-    return std::filesystem::path(dir);
-}
 }  // namespace
 
 std::optional<std::filesystem::path> local_data_folder() { return base_folder("XDG_DATA_HOME", ".local/share"); }
 std::optional<std::filesystem::path> config_folder() { return base_folder("XDG_CONFIG_HOME", ".config"); }
-std::optional<std::filesystem::path> desktop_folder() { return special(G_USER_DIRECTORY_DESKTOP); }
-std::optional<std::filesystem::path> documents_folder() { return special(G_USER_DIRECTORY_DOCUMENTS); }
-std::optional<std::filesystem::path> downloads_folder() { return special(G_USER_DIRECTORY_DOWNLOAD); }
+
+namespace {
+// One entry of user-dirs.dirs ("XDG_DOWNLOAD_DIR=\"$HOME/Downloads\""), read afresh on every call (GLib's
+// table is read once per process); without an entry, the folder xdg-user-dirs would make below home.
+std::optional<std::filesystem::path> user_dir(std::string_view key, const char* fallback_below_home) {
+    auto home = home_folder();
+    std::optional<std::filesystem::path> found;  // a later line of the same key wins
+    if (auto config = config_folder()) {
+        std::ifstream in(*config / "user-dirs.dirs");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string_view l = line;
+            while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+            if (!l.starts_with(key) || l.substr(key.size(), 2) != "=\"") continue;
+            l.remove_prefix(key.size() + 2);
+            auto close = l.rfind('"');
+            if (close == std::string_view::npos) continue;
+            std::string value;
+            for (std::size_t i = 0; i < close; ++i) {
+                if (l[i] == '\\' && i + 1 < close) ++i;
+                value += l[i];
+            }
+            if (value.starts_with("$HOME")) {
+                std::string rest = value.substr(5);
+                if (home && (rest.empty() || rest.front() == '/')) found = home->string() + rest;
+            } else if (value.starts_with("/")) {
+                found = value;
+            }
+        }
+    }
+    if (found) return found;
+    if (!home) return std::nullopt;
+    return *home / fallback_below_home;
+}
+}  // namespace
+
+std::optional<std::filesystem::path> desktop_folder() { return user_dir("XDG_DESKTOP_DIR", "Desktop"); }
+std::optional<std::filesystem::path> documents_folder() { return user_dir("XDG_DOCUMENTS_DIR", "Documents"); }
+std::optional<std::filesystem::path> downloads_folder() { return user_dir("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 std::optional<std::filesystem::path> data_directory() {
     auto base = local_data_folder();
