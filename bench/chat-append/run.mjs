@@ -4,39 +4,16 @@
 // talks to the real host: `messageStorage.addMessage` is the message-file append (strict read,
 // append, whole-file write); `chatOrchestration.addMessage` adds the counter step as the chat
 // store does. Figures are medians over the rounds.
-import { createRequire } from 'node:module';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { startProgram } from '../../e2e/harness.js';
+import { bundleForPage, median } from '../pageBundle.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const frontend = path.resolve(here, '../../frontend');
 const SIZES = [1000, 10000];
 const ROUNDS = { 1000: 40, 10000: 15 };
 const DEVICE = 'mj0bench-abcdefgh';
 const CONV = 'conv_1700000000000_bench01';
-
-async function bundleChatLayer() {
-  const vitePath = createRequire(path.join(frontend, 'package.json')).resolve('vite');
-  const { build } = await import(pathToFileURL(vitePath).href);
-  const outDir = mkdtempSync(path.join(tmpdir(), 'corvane-bench-'));
-  await build({
-    configFile: false,
-    root: frontend,
-    logLevel: 'warn',
-    build: {
-      outDir,
-      emptyOutDir: true,
-      minify: false,
-      lib: { entry: path.join(here, 'entry.ts'), formats: ['iife'], name: 'CorvaneBench', fileName: () => 'bench.js' },
-    },
-  });
-  const code = readFileSync(path.join(outDir, 'bench.js'), 'utf8');
-  rmSync(outDir, { recursive: true, force: true });
-  return code;
-}
 
 function message(i) {
   const at = new Date(1700000000000 + i * 1000).toISOString();
@@ -81,12 +58,7 @@ const { chatOrchestration, messageStorage } = window.__corvaneBench;
 })().catch((e) => done({ error: String(e && e.stack || e) }));
 `;
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-
-const bundle = await bundleChatLayer();
+const bundle = await bundleForPage(path.join(here, 'entry.ts'));
 const binary = process.argv[2];
 const rows = [];
 for (const size of SIZES) {

@@ -5,39 +5,16 @@
 // round also times the reference: one read and one write of the same index file through the
 // host, which is what one change of the index costs at the least. Figures are min/median/max
 // over the rounds, and each operation's median is given as a ratio to the reference's.
-import { createRequire } from 'node:module';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { startProgram } from '../../e2e/harness.js';
+import { bundleForPage, median } from '../pageBundle.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const frontend = path.resolve(here, '../../frontend');
 const DEVICE = 'mj0bench-knowledg';
 const ROUNDS = 30;
 const FOLDERS = 40;
 const DOCS_PER_FOLDER = 49; // 40 folders + 1,960 documents = 2,000 items
-
-async function bundle() {
-  const vitePath = createRequire(path.join(frontend, 'package.json')).resolve('vite');
-  const { build } = await import(pathToFileURL(vitePath).href);
-  const outDir = mkdtempSync(path.join(tmpdir(), 'corvane-bench-'));
-  await build({
-    configFile: false,
-    root: frontend,
-    logLevel: 'warn',
-    build: {
-      outDir,
-      emptyOutDir: true,
-      minify: false,
-      lib: { entry: path.join(here, 'entry.ts'), formats: ['iife'], name: 'CorvaneBench', fileName: () => 'bench.js' },
-    },
-  });
-  const code = readFileSync(path.join(outDir, 'bench.js'), 'utf8');
-  rmSync(outDir, { recursive: true, force: true });
-  return code;
-}
 
 const at = new Date(1700000000000).toISOString();
 const TEXT = '知识库中的一篇普通文档，正文与日常笔记长度相近。The quick brown fox jumps over the lazy dog. ';
@@ -107,13 +84,9 @@ const timed = async (fn) => { const t = performance.now(); await fn(); return pe
 })().catch((e) => done({ error: String(e && e.stack || e) }));
 `;
 
-const stats = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const median = s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-  return { min: +s[0].toFixed(2), median: +median.toFixed(2), max: +s[s.length - 1].toFixed(2) };
-};
+const stats = (xs) => ({ min: +Math.min(...xs).toFixed(2), median: +median(xs).toFixed(2), max: +Math.max(...xs).toFixed(2) });
 
-const code = await bundle();
+const code = await bundleForPage(path.join(here, 'entry.ts'));
 const { files, baseItems, total, indexBytes } = seed();
 const program = await startProgram({ binary: process.argv[2], name: 'bench-knowledge-ops', files });
 let result;

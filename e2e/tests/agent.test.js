@@ -7,6 +7,7 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
 import { waitUntil } from '../waitUntil.js';
+import { startNewChat } from '../chat.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
 const DEVICE = `${Date.now().toString(36)}-e2eagent`;
@@ -59,11 +60,7 @@ test('agent replies stream, delegate through call_model, leave their record, and
   const p = await startProgram({ name: 'agent', files: seed(provider.url) });
   const { driver, dataDir } = p;
   try {
-    const newChat = await p.waitFor(By.xpath("//button[contains(., '新建')]"));
-    await driver.executeScript('arguments[0].click();', newChat);
-    await p.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
-    const input = await driver.findElement(By.css('textarea'));
-    await driver.wait(() => input.isEnabled(), 5000);
+    const input = await startNewChat(p);
     // Notes every live text the reply shows while it streams.
     await driver.executeScript(`
       window.__liveTexts = [];

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
 import { waitUntil } from '../waitUntil.js';
+import { startNewChat } from '../chat.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
 const DEVICE = `${Date.now().toString(36)}-e2eknowl`;
@@ -59,11 +60,7 @@ test('the agent creates a folder, writes and reads a document through the busine
   const p = await startProgram({ name: 'knowledge-agent', files: seed(provider.url) });
   const { driver, dataDir } = p;
   try {
-    const newChat = await p.waitFor(By.xpath("//button[contains(., '新建')]"));
-    await driver.executeScript('arguments[0].click();', newChat);
-    await p.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
-    const input = await driver.findElement(By.css('textarea'));
-    await driver.wait(() => input.isEnabled(), 5000);
+    const input = await startNewChat(p);
     await input.sendKeys('整理知识库', Key.ENTER);
     await waitUntil('final reply', async () => (await driver.findElements(By.xpath("//*[contains(text(), '知识库已整理完毕。')]"))).length > 0, 30000);
     assert.equal(provider.requests.length, 4);
