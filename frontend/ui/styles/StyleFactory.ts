@@ -52,7 +52,6 @@ export class StyleFactory {
   createChatAreaStyles = () => this.layout.createChatAreaStyles();
   createToolbarStyles = () => this.layout.createToolbarStyles();
   createWindowControlStyles = () => this.layout.createWindowControlStyles();
-  createNotificationCenterStyles = () => this.layout.createNotificationCenterStyles();
 
   createDocumentItemStyles = () => this.knowledgeBase.createDocumentItemStyles();
 

@@ -31,7 +31,7 @@ export function NotificationCenterView({ sources }: { sources: readonly Notifica
   }, [open]);
 
   if (shown.length === 0) return null;
-  const s = styleFactory.createNotificationCenterStyles();
+  const s = styleFactory.layout.createNotificationCenterStyles();
   const close = () => setOpen(false);
   return (
     <div ref={root} style={s.bar} data-corvane-drag="no-drag" data-testid="notification-center">

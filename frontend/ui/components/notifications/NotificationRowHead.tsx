@@ -4,7 +4,7 @@ import { styleFactory } from '../../styles/StyleFactory';
 import { useHover } from '../base/useHover';
 
 export function NotificationRowHead({ name, tag, onRemove }: { name: string; tag: string; onRemove(): void }) {
-  const s = styleFactory.createNotificationCenterStyles();
+  const s = styleFactory.layout.createNotificationCenterStyles();
   const { isHovered, bind } = useHover();
   const remove = (e: MouseEvent) => {
     e.stopPropagation();

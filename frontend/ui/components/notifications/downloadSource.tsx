@@ -27,7 +27,7 @@ function startDownloadEvents(): () => void {
 }
 
 function DownloadRow({ task }: { task: DownloadTask }) {
-  const s = styleFactory.createNotificationCenterStyles();
+  const s = styleFactory.layout.createNotificationCenterStyles();
   const removeTask = useDownloadStore((st) => st.removeTask);
   let status;
   if (task.status === 'downloading') {
