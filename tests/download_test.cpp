@@ -357,6 +357,17 @@ TEST_F(DownloadTest, StalledAnswerDelaysNothingElse) {
     EXPECT_TRUE(saved->ok);
     for (auto& r : stalled) EXPECT_EQ(r->count(), 0);
 
+    // While the peer is silent, what did arrive is written and reported.
+    auto reported = [&] {
+        std::lock_guard lock(events->mutex_);
+        for (auto& [name, payload] : events->events)
+            if (name == "download-progress" && payload["id"] == "s0") return payload["downloaded"] == 50;
+        return false;
+    };
+    for (int i = 0; i < 300 && !reported(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(reported());
+    EXPECT_EQ(test::read_file(tmp.path() / "stall0"), std::string(50, 's'));
+
     // The half body is in the file; when the peer drops the connection the downloads fail as reads.
     routes.release();
     std::vector<test::Answer> ends;

@@ -1,5 +1,6 @@
 #include "commands/download/http_get.hpp"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -10,8 +11,13 @@ namespace corvane::download {
 namespace {
 
 constexpr long kMaxRedirects = 10;
-// Larger reads mean fewer chunks (and progress events) on fast links; a slow link still delivers what it has.
 constexpr long kReadBuffer = 512 * 1024;
+// curl hands the body over in pieces of at most 16 KiB, which would make 65536 chunks (and progress events)
+// of a 1 GB file. A chunk is what arrived within this window, or this much, whichever comes first.
+constexpr std::size_t kChunkBytes = 1024 * 1024;
+constexpr auto kChunkWindow = std::chrono::milliseconds(50);
+
+using Clock = std::chrono::steady_clock;
 
 void init_curl_once() {
     static std::once_flag once;
@@ -64,6 +70,21 @@ struct Transfer {
     bool location_seen = false;  // in the response whose headers are being read
     bool began = false;          // the final 2xx response reached the sink
     HttpOutcome outcome;         // set when a callback stops the transfer
+    std::string pending;         // body bytes not yet handed to the sink
+    Clock::time_point last_chunk = Clock::now();
+
+    // Hands the pending bytes to the sink as one chunk; false (with the outcome set) when it refuses them.
+    bool flush() {
+        last_chunk = Clock::now();
+        if (pending.empty()) return true;
+        auto r = sink.chunk(pending);
+        pending.clear();
+        if (r) return true;
+        outcome.stage = HttpOutcome::Stage::Chunk;
+        outcome.error = r.error();
+        return false;
+    }
+    bool due() const { return pending.size() >= kChunkBytes || Clock::now() - last_chunk >= kChunkWindow; }
 };
 
 // curl follows a 3xx with a Location; one it does not follow ends with its code and is judged after the transfer.
@@ -96,6 +117,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     curl_off_t length = -1;
     curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     t.began = true;
+    t.last_chunk = Clock::now();
+    t.pending.reserve(kChunkBytes + CURL_MAX_WRITE_SIZE);
     if (auto r = t.sink.begin(length > 0 ? static_cast<std::uint64_t>(length) : 0); !r) {
         t.outcome.stage = HttpOutcome::Stage::Begin;
         t.outcome.error = r.error();
@@ -108,12 +131,16 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     auto& t = *static_cast<Transfer*>(user);
     std::size_t n = size * count;
     if (!t.began) return n;  // body of a response we do not keep (none reaches here in practice)
-    if (auto r = t.sink.chunk(std::string_view(data, n)); !r) {
-        t.outcome.stage = HttpOutcome::Stage::Chunk;
-        t.outcome.error = r.error();
-        return CURL_WRITEFUNC_ERROR;
-    }
+    t.pending.append(data, n);
+    if (t.due() && !t.flush()) return CURL_WRITEFUNC_ERROR;
     return n;
+}
+
+// Called by curl also while no data comes: bytes that have waited a window go out then.
+int on_tick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (!t.pending.empty() && Clock::now() - t.last_chunk >= kChunkWindow && !t.flush()) return 1;
+    return 0;
 }
 
 }  // namespace
@@ -153,9 +180,14 @@ HttpOutcome http_get(const std::string& url, BodySink& sink) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_tick);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode rc = curl_easy_perform(h);
     if (t.outcome.stage != HttpOutcome::Stage::Done) return t.outcome;  // a callback stopped it
+    // What arrived is kept, also when the body then broke off.
+    if (!t.flush()) return t.outcome;
     if (rc != CURLE_OK) {
         out.stage = t.began ? HttpOutcome::Stage::Body : HttpOutcome::Stage::Send;
         out.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
