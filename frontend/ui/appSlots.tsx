@@ -1,8 +1,9 @@
 // Places in the window that neighbouring subsystems fill; each becomes one import when it lands.
+import { NotificationCenter } from './components/notifications/NotificationCenter';
 
 /** The title bar's notification centre (downloads and missions). */
 export function NotificationCenterSlot() {
-  return null;
+  return <NotificationCenter />;
 }
 
 /** The knowledge page. */

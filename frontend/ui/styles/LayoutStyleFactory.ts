@@ -181,4 +181,73 @@ export class LayoutStyleFactory extends ThemedFactory {
       closeButton: { color: c.text.secondary, hoverBackgroundColor: c.error, hoverColor: c.white } as WindowButtonStyle,
     };
   }
+
+  // The title bar's notification centre: its button row, dropdown and rows.
+  createNotificationCenterStyles() {
+    const tagBase: CSSProperties = { fontSize: 10, color: '#999', backgroundColor: '#f5f5f5', borderRadius: 4, padding: '1px 4px', flexShrink: 0 };
+    return {
+      // 150 px from the right: the width of the three window buttons.
+      bar: { position: 'fixed', top: 0, right: 150, zIndex: 1000, display: 'flex', flexDirection: 'row' } as CSSProperties,
+      button: (hovered: boolean): CSSProperties => ({
+        width: 50,
+        height: 32,
+        border: 'none',
+        outline: 'none',
+        padding: 0,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+        cursor: 'default',
+        backgroundColor: hovered ? 'rgba(0, 0, 0, 0.05)' : 'transparent',
+        transition: 'background-color 0.15s',
+      }),
+      // Its right edge lies 75 px right of the bar's with two buttons, 125 px with one.
+      dropdown: (buttons: number): CSSProperties => ({
+        position: 'absolute',
+        top: 36,
+        right: buttons >= 2 ? -75 : -125,
+        width: 320,
+        maxHeight: 450,
+        backgroundColor: '#fff',
+        border: '1px solid #f0f0f0',
+        borderRadius: 8,
+        boxShadow: '0 4px 16px rgba(0,0,0,0.12)',
+        fontSize: 12,
+        zIndex: 1001,
+        overflow: 'hidden',
+      }),
+      list: { maxHeight: 410, overflowY: 'auto' } as CSSProperties,
+      row: (hovered = false): CSSProperties => ({
+        padding: '10px 12px',
+        borderBottom: '1px solid #f5f5f5',
+        backgroundColor: hovered ? '#f5f5f5' : undefined,
+      }),
+      rowHead: { display: 'flex', alignItems: 'center', gap: 6 } as CSSProperties,
+      rowName: { flex: 1, minWidth: 0, fontWeight: 500, color: '#333', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' } as CSSProperties,
+      tag: tagBase,
+      remove: (hovered: boolean): CSSProperties => ({
+        width: 20,
+        height: 20,
+        border: 'none',
+        padding: 0,
+        borderRadius: 4,
+        flexShrink: 0,
+        cursor: 'default',
+        color: hovered ? '#ff4d4f' : '#999',
+        backgroundColor: hovered ? 'rgba(255, 77, 79, 0.1)' : 'transparent',
+      }),
+      track: { height: 4, backgroundColor: '#f0f0f0', borderRadius: 2, marginTop: 8, overflow: 'hidden' } as CSSProperties,
+      fill: (percentage: number): CSSProperties => ({
+        height: '100%',
+        width: `${Math.min(100, Math.max(0, percentage))}%`,
+        backgroundColor: '#1890ff',
+        transition: 'width 0.3s',
+      }),
+      numbers: { display: 'flex', justifyContent: 'space-between', marginTop: 4, color: '#666', fontSize: 11 } as CSSProperties,
+      done: { marginTop: 6, color: '#52c41a', fontSize: 11 } as CSSProperties,
+      failed: { marginTop: 6, color: '#ff4d4f', fontSize: 11, wordBreak: 'break-all' } as CSSProperties,
+      detail: { marginTop: 4, color: '#666', fontSize: 11, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' } as CSSProperties,
+      meta: { marginTop: 4, color: '#999', fontSize: 10 } as CSSProperties,
+    };
+  }
 }

@@ -1,0 +1,5 @@
+// The centre's sources in the order of their buttons and rows.
+import { downloadSource } from './downloadSource';
+import type { NotificationSource } from './notificationSource';
+
+export const notificationSources: readonly NotificationSource[] = [downloadSource];
