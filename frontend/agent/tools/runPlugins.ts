@@ -3,10 +3,15 @@
 // adds its plugin here as one entry.
 import type { BaseToolPlugin } from './BaseToolPlugin';
 import type { PromptSkill } from '../prompts/promptTemplates';
+import { getMCPPlugin } from '../../extensions/mcp/MCPPlugin';
 
 /** Plugins after "agi-tools", in registration order; new per run unless shared. */
 export function createRunPlugins(): BaseToolPlugin[] {
-  return [];
+  return [
+    // "business-tools", "local-file-system"
+    getMCPPlugin(),
+    // "mission-tools", "skills"
+  ];
 }
 
 /** The enabled skills as the prompts list them. */
