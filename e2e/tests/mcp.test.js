@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
 import { waitUntil } from '../waitUntil.js';
+import { jsClick, rightClick as pageRightClick } from '../pageEvents.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -68,14 +69,8 @@ test('MCP servers: import, tool calls, time-out and removal', { timeout: 180_000
 
   const p = await startProgram({ name: 'mcp', files: seed(provider.url) });
   const { driver, dataDir } = p;
-  const click = async (el) => driver.executeScript('arguments[0].click();', el);
-  const rightClick = (el) =>
-    driver.executeScript(
-      `const r = arguments[0].getBoundingClientRect();
-       arguments[0].dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2,
-         clientX: r.left + r.width / 2, clientY: r.top + r.height / 2 }));`,
-      el,
-    );
+  const click = (el) => jsClick(driver, el);
+  const rightClick = (el) => pageRightClick(driver, el);
   const send = async (text) => {
     const input = await driver.findElement(By.css('textarea'));
     await driver.wait(() => input.isEnabled(), 60_000);
@@ -101,7 +96,7 @@ test('MCP servers: import, tool calls, time-out and removal', { timeout: 180_000
     const name = await p.waitFor(By.css('input[placeholder="例如: tavily"]'));
     assert.equal(await name.getAttribute('value'), 'everything');
     await click(await driver.findElement(By.xpath("//button[normalize-space(.)='添加']")));
-    const tile = await p.waitFor(By.xpath("//*[@data-testid='extension-tile'][normalize-space(.)='everything']"), 40_000);
+    await p.waitFor(By.xpath("//*[@data-testid='extension-tile'][normalize-space(.)='everything']"), 40_000);
     assert.ok(processesRunning(EVERYTHING).length > 0, 'the server runs once added');
     const mcpDir = path.join(dataDir, `user_${DEVICE}`, 'mcp_tools');
     const index = JSON.parse(readFileSync(path.join(mcpDir, 'index.json'), 'utf8'));
@@ -149,7 +144,6 @@ test('MCP servers: import, tool calls, time-out and removal', { timeout: 180_000
     await waitUntil('tile gone', async () => (await driver.findElements(By.xpath("//*[@data-testid='extension-tile'][normalize-space(.)='everything']"))).length === 0);
     await waitUntil('server process gone', () => processesRunning(EVERYTHING).length === 0, 10_000);
     assert.deepEqual(JSON.parse(readFileSync(path.join(mcpDir, 'index.json'), 'utf8')), ['mcp_silent']);
-    void tile;
 
     const log = readFileSync(path.join(here, '../artifacts/mcp.log'), 'utf8');
     assert.ok(!log.includes(ENV_SECRET) && !log.includes(EVERYTHING), 'no env value or argument in the log');

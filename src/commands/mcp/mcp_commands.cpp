@@ -20,20 +20,15 @@ Result<json> spawn_mcp_process(CommandCall& c) {
     return mcp::spawn_process(*state, c.app, process_id, command, args, env);
 }
 
-Result<json> send_mcp_request(CommandCall& c) {
-    CORVANE_TAKE(process_id, c.args.text("processId"));
-    CORVANE_TAKE(method, c.args.text("method"));
-    CORVANE_TAKE(params, c.args.json_value("params"));
-    CORVANE_TAKE(state, table_of(c));
-    return mcp::send_request(*state, process_id, method, params);
-}
+using Sender = Result<json> (*)(MCPProcessState&, const std::string&, const std::string&, const json&);
 
-Result<json> send_mcp_notification(CommandCall& c) {
+template <Sender send>
+Result<json> send_line(CommandCall& c) {
     CORVANE_TAKE(process_id, c.args.text("processId"));
     CORVANE_TAKE(method, c.args.text("method"));
     CORVANE_TAKE(params, c.args.json_value("params"));
     CORVANE_TAKE(state, table_of(c));
-    return mcp::send_notification(*state, process_id, method, params);
+    return send(*state, process_id, method, params);
 }
 
 Result<json> kill_mcp_process(CommandCall& c) {
@@ -46,8 +41,8 @@ Result<json> kill_mcp_process(CommandCall& c) {
 // limit, never a worker of the pool that the other commands need.
 constexpr Command kCommands[] = {
     {"spawn_mcp_process", RunOn::Task, spawn_mcp_process},
-    {"send_mcp_request", RunOn::Blocking, send_mcp_request},
-    {"send_mcp_notification", RunOn::Blocking, send_mcp_notification},
+    {"send_mcp_request", RunOn::Blocking, send_line<mcp::send_request>},
+    {"send_mcp_notification", RunOn::Blocking, send_line<mcp::send_notification>},
     {"kill_mcp_process", RunOn::Task, kill_mcp_process},
 };
 
