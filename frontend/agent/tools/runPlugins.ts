@@ -5,12 +5,15 @@ import type { BaseToolPlugin } from './BaseToolPlugin';
 import type { PromptSkill } from '../prompts/promptTemplates';
 import { BusinessToolsPlugin } from '../../knowledge/BusinessToolsPlugin';
 import { LocalFileSystemPlugin } from '../../knowledge/localFileSystem/LocalFileSystemPlugin';
+import { getMCPPlugin } from '../../extensions/mcp/MCPPlugin';
 
 /** Plugins after "agi-tools", in registration order; new per run unless shared. */
 export function createRunPlugins(): BaseToolPlugin[] {
   return [
     new BusinessToolsPlugin(),
     new LocalFileSystemPlugin(),
+    getMCPPlugin(),
+    // "mission-tools", "skills"
   ];
 }
 

@@ -1,4 +1,4 @@
-// The models page: the registered models, and the add menu that opens the add dialogs.
+// The models page: the registered models, the MCP servers, and the add menu that opens the add dialogs.
 import { useCallback, useState, type MouseEvent } from 'react';
 import { createLogger } from '../../data/logging/logger';
 import type { AddModelInput, ModelRecord } from '../../data/models/types';
@@ -7,6 +7,10 @@ import { styleFactory } from '../../ui/styles/StyleFactory';
 import { AddModelModal } from './AddModelModal';
 import { getAddMenuItems, type AddMenuId } from './addMenu';
 import { ModelGrid } from './ModelGrid';
+import { MCPGrid } from '../mcp/MCPGrid';
+import { MCPJsonImportModal } from '../mcp/MCPJsonImportModal';
+import { MCPToolForm } from '../mcp/MCPToolForm';
+import { useMcpServers } from '../mcp/useMcpServers';
 
 const logger = createLogger('ModelManager');
 
@@ -24,6 +28,8 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const container = styleFactory.createModelContainerStyles();
   const grid = styleFactory.createModelGridStyles();
+  const mcp = useMcpServers(logger, setBusy);
+  const { openImport } = mcp;
 
   const onContextMenu = (e: MouseEvent) => {
     if ((e.target as Element).closest?.('[data-model-item]')) return;
@@ -33,8 +39,9 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
 
   const onChoose = useCallback((id: AddMenuId) => {
     if (id === 'add-model') setAddModelOpen(true);
+    if (id === 'add-mcp') openImport();
     setMenu(null);
-  }, []);
+  }, [openImport]);
 
   const submit = async (input: AddModelInput) => {
     setBusy(true);
@@ -61,6 +68,7 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
       <div style={container.content}>
         <div style={grid.container}>
           <ModelGrid models={models} activeModelId={activeModelId} onSelectModel={onSelectModel} onDeleteModel={remove} />
+          <MCPGrid servers={mcp.servers} onContextMenu={mcp.onTileContextMenu} />
         </div>
       </div>
       <ContextMenu
@@ -70,6 +78,20 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
         onClose={() => setMenu(null)}
       />
       <AddModelModal isOpen={addModelOpen} onClose={() => setAddModelOpen(false)} onSubmit={submit} isLoading={busy} />
+      <ContextMenu
+        items={mcp.menuItems}
+        visible={mcp.menu !== null}
+        position={mcp.menu?.position ?? { x: 0, y: 0 }}
+        onClose={mcp.closeMenu}
+      />
+      <MCPJsonImportModal isOpen={mcp.importOpen} onClose={mcp.closeImport} onSubmit={mcp.onImported} />
+      <MCPToolForm
+        isOpen={mcp.formOpen}
+        onClose={mcp.closeForm}
+        onSubmit={mcp.addServer}
+        isLoading={busy}
+        initialData={mcp.lastImport}
+      />
     </div>
   );
 }

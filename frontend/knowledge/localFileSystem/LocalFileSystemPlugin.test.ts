@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test-support/fakeHost';
-import { LocalFileSystemPlugin, type StartedDownload } from './LocalFileSystemPlugin';
+import { LocalFileSystemPlugin } from './LocalFileSystemPlugin';
+import type { DownloadTask } from '../downloads/downloadStore';
 import { formatFileSize, generateDownloadId, type FileEntry } from './localFileSystemService';
 
 const ctx = { userId: 'u', requestId: 'r', timestamp: 0 };
@@ -15,13 +16,18 @@ const entry = (name: string, kind: 'file' | 'dir' | 'other', size: number, modif
 });
 
 let host: FakeHost;
-let started: StartedDownload[];
+let started: DownloadTask[];
 let plugin: LocalFileSystemPlugin;
 
 beforeEach(() => {
   host = installFakeHost();
   started = [];
-  plugin = new LocalFileSystemPlugin({ addDownloadTask: (t) => started.push(t) });
+  plugin = new LocalFileSystemPlugin({
+    trackDownload: (t, start) => {
+      started.push(t);
+      return start();
+    },
+  });
 });
 
 const run = (tool: string, args: unknown) => plugin.execute(tool, args, ctx);

@@ -9,26 +9,16 @@ import {
   type FileEntry,
   type LocalFileSystemService,
 } from './localFileSystemService';
+import type { DownloadTask } from '../downloads/downloadStore';
+import { runTrackedDownload } from '../downloads/trackDownload';
 
-/** The download task the tool hands to the download store when a download starts. */
-export interface StartedDownload {
-  id: string;
-  url: string;
-  fileName: string;
-  savePath: string;
-  total: number;
-  downloaded: number;
-  percentage: number;
-  status: 'downloading';
-  startTime: number;
-}
-
-export type AddDownloadTask = (task: StartedDownload) => void;
+/** Runs one download as a row of the notification centre: adds the task, then awaits `start`. */
+export type TrackDownload = (task: DownloadTask, start: () => Promise<string>) => Promise<string>;
 
 export interface LocalFileSystemPluginOptions {
   service?: LocalFileSystemService;
-  /** Where started downloads are shown; the notification centre updates them from the host's events. */
-  addDownloadTask?: AddDownloadTask;
+  /** Where started downloads are shown; the host's events move them on. */
+  trackDownload?: TrackDownload;
 }
 
 interface ModelEntry {
@@ -195,12 +185,12 @@ export class LocalFileSystemPlugin extends BaseToolPlugin {
   readonly description = 'Local file system tools for desktop and downloads directory';
   protected readonly logger = createLogger('LocalFileSystemPlugin');
   private readonly service: LocalFileSystemService;
-  private readonly addDownloadTask: AddDownloadTask;
+  private readonly trackDownload: TrackDownload;
 
   constructor(options: LocalFileSystemPluginOptions = {}) {
     super();
     this.service = options.service ?? localFileSystemService;
-    this.addDownloadTask = options.addDownloadTask ?? (() => {});
+    this.trackDownload = options.trackDownload ?? runTrackedDownload;
     const tools: Array<[ToolDefinition, ToolHandler]> = [
       [definition('list_desktop_files', {}, []), () => this.handleListDesktopFiles()],
       [definition('list_directory', { path: 'Full path of the directory' }, ['path']), (a) => this.handleListDirectory(a)],
@@ -319,7 +309,7 @@ export class LocalFileSystemPlugin extends BaseToolPlugin {
     try {
       const id = generateDownloadId();
       const fileName = lastSegment(args.save_path) || args.save_path;
-      this.addDownloadTask({
+      const task: DownloadTask = {
         id,
         url: args.url,
         fileName,
@@ -329,9 +319,9 @@ export class LocalFileSystemPlugin extends BaseToolPlugin {
         percentage: 0,
         status: 'downloading',
         startTime: Date.now(),
-      });
+      };
       // The call lasts as long as the download; the host's events move the task meanwhile.
-      const info = await this.service.downloadFileWithProgress(id, args.url, args.save_path);
+      const info = await this.trackDownload(task, () => this.service.downloadFileWithProgress(id, args.url, args.save_path));
       return { success: true, result: { url: args.url, save_path: args.save_path, info } };
     } catch (error) {
       return failure(error, 'Failed to download file');

@@ -1,0 +1,100 @@
+// The models page's MCP half: the server list, the import dialog and review form, adding and removing.
+import { useCallback, useEffect, useState, type MouseEvent } from 'react';
+import type { TaggedLogger } from '../../data/logging/logger';
+import type { ContextMenuItem, MenuPosition } from '../../ui/components/base/ContextMenu';
+import { getMCPPlugin } from './MCPPlugin';
+import { getMCPToolRepository } from './MCPToolRepository';
+import type { MCPServerEntry } from './MCPGrid';
+import { emptyToolInput, type MCPToolConfig, type MCPToolInput } from './types';
+
+export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => void) {
+  const [servers, setServers] = useState<MCPServerEntry[]>([]);
+  const [importOpen, setImportOpen] = useState(false);
+  const [formOpen, setFormOpen] = useState(false);
+  const [lastImport, setLastImport] = useState<MCPToolInput>(emptyToolInput);
+  const [menu, setMenu] = useState<{ position: MenuPosition; id: string } | null>(null);
+
+  const reload = useCallback(async () => {
+    try {
+      const configs = await getMCPToolRepository().findAllTools();
+      setServers(configs.map((c) => ({ id: c.id, name: c.name })));
+    } catch (error) {
+      logger.error('[ModelManager] Failed to load MCP tools:', error);
+    }
+  }, [logger]);
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+
+  const openImport = useCallback(() => setImportOpen(true), []);
+
+  const onImported = (input: MCPToolInput) => {
+    setLastImport(input);
+    setImportOpen(false);
+    setFormOpen(true);
+  };
+
+  const addServer = async (input: MCPToolInput) => {
+    setBusy(true);
+    try {
+      const config: MCPToolConfig = {
+        id: `mcp_${Date.now()}`,
+        name: input.name,
+        type: 'stdio',
+        command: input.command,
+        args: input.args,
+        env: input.env,
+      };
+      const added = await getMCPPlugin().addMcpTool(config);
+      if (added) {
+        logger.info(`[ModelManager] MCP tool added: ${input.name}`);
+        void reload();
+      } else {
+        logger.error(`[ModelManager] Failed to add MCP tool: ${input.name}`);
+      }
+      setFormOpen(false);
+    } catch (error) {
+      logger.error('[ModelManager] Error adding MCP tool:', error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const onTileContextMenu = useCallback((e: MouseEvent, id: string) => {
+    setMenu({ position: { x: e.clientX, y: e.clientY }, id });
+  }, []);
+
+  const removeTarget = async () => {
+    const id = menu?.id;
+    try {
+      if (id !== undefined) {
+        await getMCPPlugin().removeMcpTool(id);
+        await getMCPToolRepository().deleteTool(id);
+        await reload();
+      }
+    } catch (error) {
+      logger.error('[ModelManager] Failed to delete MCP tool:', error);
+    } finally {
+      setMenu(null);
+    }
+  };
+
+  const menuItems: ContextMenuItem[] = [{ id: 'delete-mcp', label: '删除', onClick: () => void removeTarget() }];
+
+  return {
+    servers,
+    importOpen,
+    openImport,
+    closeImport: () => setImportOpen(false),
+    onImported,
+    formOpen,
+    closeForm: () => setFormOpen(false),
+    lastImport,
+    addServer,
+    onTileContextMenu,
+    menu,
+    menuItems,
+    closeMenu: () => setMenu(null),
+  };
+}
