@@ -21,11 +21,14 @@ TEST(AppState, RegistersEmptyStateOnce) {
     EXPECT_THROW(register_managed_state(state), std::logic_error);
 }
 
-TEST(AppState, SetupHookReturnsWithoutFillingTheSlot) {
+TEST(AppState, SetupHookStartsTheSchedulerInTheBackground) {
     auto state = std::make_shared<ManagedState>();
     register_managed_state(*state);
     setup_app(AppHandle(state, nullptr));
-    EXPECT_FALSE(state->get<SchedulerState>()->scheduler);
+    auto slot = state->get<SchedulerState>();
+    std::unique_lock lock(slot->mutex);
+    ASSERT_TRUE(slot->settled_changed.wait_for(lock, std::chrono::seconds(5), [&] { return slot->settled; }));
+    EXPECT_TRUE(slot->scheduler);
 }
 
 }  // namespace

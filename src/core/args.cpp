@@ -10,7 +10,15 @@ std::string format_float(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    // Fixed notation, as serde prints floats: 1700000000.0, never 1.7e+09.
+    char big[400];
+    auto res = std::to_chars(big, big + sizeof big, v, std::chars_format::fixed);
+    if (res.ec == std::errc()) {
+        std::string s(big, res.ptr);
+        if (s.find('.') == std::string::npos) s += ".0";
+        return s;
+    }
+    res = std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, res.ptr);
     if (s.find_first_of(".e") == std::string::npos) s += ".0";
     return s;

@@ -56,3 +56,9 @@ private:
 };
 
 }  // namespace corvane
+
+// Takes a value out of a Result or returns its error from the enclosing body.
+#define CORVANE_TAKE(var, expr)                        \
+    auto var##_taken = (expr);                         \
+    if (!var##_taken) return var##_taken.take_error(); \
+    auto var = std::move(*var##_taken)

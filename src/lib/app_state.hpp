@@ -6,12 +6,12 @@
 #include <mutex>
 #include <string>
 
+#include "commands/mission/scheduler_state.hpp"
 #include "lib/app.hpp"
 
 namespace corvane {
 
 struct MCPProcess;
-class MissionScheduler;
 class SecretKeyRing;
 
 // The MCP process table: process id → process, under a blocking mutex.
@@ -20,16 +20,13 @@ struct MCPProcessState {
     std::map<std::string, std::shared_ptr<MCPProcess>> processes;
 };
 
-// The scheduler slot: empty until the scheduler start-up task stores the scheduler.
-struct SchedulerState {
-    std::mutex mutex;
-    std::shared_ptr<MissionScheduler> scheduler;
-};
-
 // Registers MCPProcessState and SchedulerState empty, and the user's secret key ring.
 void register_managed_state(ManagedState& state);
 
 // Called once on the main thread after the window exists: spawns the scheduler start-up task and returns.
 void setup_app(const AppHandle& app);
+
+// The scheduler start-up task: creates the mission scheduler, starts it and stores it in the slot.
+void setup_scheduler(const AppHandle& app);
 
 }  // namespace corvane
