@@ -1,6 +1,9 @@
 // Small shared pieces: Base64, UTF-8, OS error texts, atomic writes, per-key locks, the runtime.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <future>
@@ -59,8 +62,68 @@ TEST(AtomicFile, ReplacesWholeAndCleansUp) {
         EXPECT_FALSE(is_atomic_temp_name(e.path().filename().string()));
     }
     EXPECT_EQ(count, 1u);
-    EXPECT_TRUE(is_atomic_temp_name(".corvane-0123456789abcdef.tmp"));
-    EXPECT_FALSE(is_atomic_temp_name(".corvane-0123456789abcdeg.tmp"));
+}
+
+TEST(AtomicFile, TemporaryNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {".corvane-0123456789abcdef.tmp", true},
+        {".value.json.corvane-0123456789abcdef.tmp", true},
+        {"..corvane-0123456789abcdef.tmp", false},  // "." and no target name
+        {".corvane-0123456789abcdeg.tmp", false},
+        {".corvane-0123456789abcde.tmp", false},
+        {"value.json.corvane-0123456789abcdef.tmp", false},
+        {".value.json.corvane-0123456789abcdef.tmp.bak", false},
+        {".value.json.corvane-0123456789ABCDEF.tmp", false},
+        {"notes.tmp", false},
+        {".corvane-.tmp", false},
+    };
+    for (auto [name, ours] : cases) EXPECT_EQ(is_atomic_temp_name(name), ours) << name;
+}
+
+namespace {
+void age(const std::filesystem::path& file) {
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+}
+}  // namespace
+
+TEST(AtomicFile, NextWriteRemovesItsOwnCutOffTemporaries) {
+    test::TempDir tmp;
+    const auto dir = tmp.path();
+    const auto stale = dir / ".next.json.corvane-00000000000000aa.tmp";
+    const auto other = dir / ".other.json.corvane-00000000000000bb.tmp";
+    const auto fresh = dir / ".next.json.corvane-00000000000000cc.tmp";  // as a write in flight would have it
+    for (const auto& f : {stale, other, fresh}) test::write_file(f, "cut off");
+    age(stale);
+    age(other);
+    ASSERT_TRUE(write_file_atomic(dir / "next.json", "v"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
+TEST(AtomicFile, SweepRemovesOnlyOldTemporariesOfOurs) {
+    test::TempDir tmp, outside;
+    const auto root = tmp.path();
+    std::filesystem::create_directories(root / "user_a" / "chat");
+    const auto nested = root / "user_a" / "chat" / ".messages.json.corvane-0123456789abcdef.tmp";
+    const auto bare = root / ".corvane-fedcba9876543210.tmp";
+    const auto fresh = root / ".keep.json.corvane-1111111111111111.tmp";
+    const auto not_ours = root / ".keep.json.corvane-111111111111111.tmp";
+    const auto linked = outside.path() / ".x.corvane-2222222222222222.tmp";
+    for (const auto& f : {nested, bare, fresh, not_ours, linked}) test::write_file(f, "x");
+    for (const auto& f : {nested, bare, not_ours, linked}) age(f);
+    std::filesystem::create_directory_symlink(outside.path(), root / "link");
+    std::filesystem::create_symlink(linked, root / ".l.corvane-3333333333333333.tmp");
+
+    EXPECT_EQ(sweep_cut_off_writes(root), 2u);
+    EXPECT_FALSE(std::filesystem::exists(nested));
+    EXPECT_FALSE(std::filesystem::exists(bare));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(std::filesystem::exists(not_ours));
+    EXPECT_TRUE(std::filesystem::exists(linked));  // neither through the folder link nor the file link
+    EXPECT_TRUE(std::filesystem::is_symlink(root / ".l.corvane-3333333333333333.tmp"));
+    EXPECT_EQ(sweep_cut_off_writes(root / "missing"), 0u);
 }
 
 TEST(KeyLocks, SerialisesOneKeyAndForgetsIdleKeys) {

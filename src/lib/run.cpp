@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/data_dir.hpp"
+#include "core/atomic_file.hpp"
+#include "core/log.hpp"
+#include "core/runtime.hpp"
 #include "lib/acl.hpp"
 #include "lib/app_state.hpp"
 #include "lib/assets.hpp"
@@ -155,6 +159,14 @@ void run(int argc, char** argv) {
         std::fprintf(stderr, "failed to register the application state: %s\n", e.what());
         end_process(101);
     }
+
+    // Temporary files of writes that a crash cut off; swept off the main thread so the start never waits for it.
+    runtime::spawn_blocking([] {
+        auto dir = get_data_dir();
+        if (!dir) return;
+        if (std::size_t removed = sweep_cut_off_writes(*dir))
+            log::info("app_lib", "[Storage] Removed {} temporary files of interrupted writes", removed);
+    });
 
     // The shell plugin (its page script and its open command), the dispatcher and the setup hook.
     platform::ShellHooks hooks;

@@ -1,7 +1,9 @@
 #include "platform/jsc_json.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/gobject_ptr.hpp"
 
@@ -14,8 +16,27 @@ struct TooDeep {};
 
 bool skipped(JSCValue* v) { return jsc_value_is_undefined(v) || jsc_value_is_function(v); }
 
+// Beyond 2^53 one double stands for many integers. JSON.stringify writes the shortest digits followed by
+// zeros, and a JSON parser reads that text back: take the integer that text names, not the double's exact value.
+json wide_integer(double d) {
+    char buf[64];
+    auto done = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(done.ptr - buf));  // "-7.971975971976666e+16"
+    const auto e = sci.find('e');
+    std::string text;
+    for (char c : sci.substr(0, e))
+        if (c != '.') text += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    const std::size_t digits = text.size() - (d < 0 ? 1 : 0);
+    text.append(static_cast<std::size_t>(exponent) + 1 - digits, '0');
+    return json::parse(text);
+}
+
 json number(double d) {
     if (!std::isfinite(d)) return nullptr;
+    // Written as an integer by JSON.stringify up to 1e21.
+    if (d == std::trunc(d) && std::fabs(d) >= 9007199254740992.0 && std::fabs(d) < 1e21) return wide_integer(d);
     // Typed as a JSON parser would type the number's text: unsigned when not negative.
     if (d == std::trunc(d)) {
         if (d >= 0 && d < 1.8446744073709552e19) return static_cast<std::uint64_t>(d);

@@ -2,6 +2,7 @@
 // reply re-renders only its last block and a finished one reuses what streaming rendered.
 
 const FENCE = /^ {0,3}(`{3,}|~{3,})/;
+const SAFE_START = /^(?:#{1,6}(?:\s|$)|`{3,}|~{3,}|[-*+][ \t]\S|1[.)][ \t]\S|[\p{L}*_!])/u;
 // Link reference definitions and footnotes reach across blocks, also from inside a quote or a
 // list item; HTML blocks of the kinds that run on through blank lines (pre, script, style,
 // textarea, comments, processing instructions, declarations, CDATA) do too. Such texts stay whole.
@@ -40,6 +41,10 @@ export function splitMarkdownBlocks(text: string): string[] {
     if (line.trim() !== '' || i === 0 || i + 1 >= lines.length) continue;
     const next = lines[i + 1];
     if (next.trim() === '' || /^\s/.test(next)) continue;
+    // Only before a line that can start nothing but a fresh block: a heading, a fence, a bullet, a list
+    // counting from 1, or plain text. Raw HTML, tables, quotes, other numbers and the like can read
+    // differently with what stands before them, so they stay with it.
+    if (!SAFE_START.test(next)) continue;
     // A list goes on through blank lines while its items continue.
     if (inList && /^([-*+]|\d{1,9}[.)])(\s|$)/.test(next)) continue;
     blocks.push(lines.slice(start, i + 1).join('\n'));
