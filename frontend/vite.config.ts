@@ -74,5 +74,7 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**'],
     restoreMocks: true,
+    // UI tests render whole pages in jsdom; on a loaded machine 5 s is too tight to tell slow from stuck.
+    testTimeout: 20_000,
   },
 });
