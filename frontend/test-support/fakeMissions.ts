@@ -17,7 +17,12 @@ export interface FakeMissionHost {
 
 let counter = 0;
 
-export function makeMission(over: Partial<Mission> & { trigger?: Partial<Mission['trigger']>; workflow?: Partial<Mission['workflow']> } = {}): Mission {
+export type MissionOverrides = Partial<Omit<Mission, 'trigger' | 'workflow'>> & {
+  trigger?: Partial<Mission['trigger']>;
+  workflow?: Partial<Mission['workflow']>;
+};
+
+export function makeMission(over: MissionOverrides = {}): Mission {
   counter += 1;
   const hex = counter.toString(16).padStart(8, '0');
   const { trigger, workflow, ...rest } = over;
