@@ -10,6 +10,8 @@ import type { Mission } from './types';
 const logger = createLogger('TriggerInitializer');
 
 let initialized = false;
+/** Missions whose firing waits for the conversations; a mission is held once, not per firing. */
+const held = new Set<string>();
 
 /** Resolves once the conversations have been loaded; at once when they already are. */
 function whenConversationsLoaded(): Promise<void> {
@@ -47,7 +49,15 @@ export async function initializeTriggers(): Promise<void> {
 
 export async function onMissionTriggered(mission: Mission): Promise<void> {
   logger.info(`[TriggerInitializer] Mission triggered: ${mission.name}`);
-  await whenConversationsLoaded();
+  if (!useChatStore.getState().conversationsLoaded) {
+    if (held.has(mission.id)) return;
+    held.add(mission.id);
+    try {
+      await whenConversationsLoaded();
+    } finally {
+      held.delete(mission.id);
+    }
+  }
   await missionExecutionService.executeMission(mission);
 }
 

@@ -103,6 +103,8 @@ describe('initializeTriggers', () => {
     const listenAt = host.calls.findIndex((c) => c.cmd === 'plugin:event|listen' && c.args.event === 'mission-trigger');
     expect(listenAt).toBeGreaterThanOrEqual(0);
     expect(listenAt).toBeLessThan(host.calls.findIndex((c) => c.cmd === 'init_scheduler'));
+    // a second firing while it waits is not queued again
+    host.emit('mission-trigger', overdue);
     await flush();
     expect(run).not.toHaveBeenCalled();
     await useChatStore.getState().loadConversations();
