@@ -2,11 +2,12 @@
 // restart of the program, shows in the notification centre, and stops when it is cancelled.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
 import { snapshot } from '../snapshot.js';
+import { readJson, seedModels } from '../seed.js';
 import { waitUntil } from '../waitUntil.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
@@ -14,25 +15,6 @@ const DEVICE = `${Date.now().toString(36)}-e2emissn`;
 const INTERVAL = 3;
 const PROMPT = '检查服务器状态并汇报';
 const NAME = '服务器巡检';
-
-function seed(providerUrl) {
-  const now = new Date().toISOString();
-  const dir = `corvane/user_${DEVICE}/models`;
-  const model = { id: 'model_main', name: 'main-model', provider: 'DeepSeek', modelName: 'main-model', apiKey: 'sk-e2e-mission-0001', baseUrl: providerUrl, logo: '/deepseek.png', createdAt: now, userId: DEVICE };
-  return {
-    'corvane/device_id.json': JSON.stringify({ deviceId: DEVICE, createdAt: Date.now() }),
-    [`${dir}/models.json`]: JSON.stringify([model]),
-    [`${dir}/selected_model_id.json`]: 'model_main',
-  };
-}
-
-const readJson = (file) => {
-  try {
-    return JSON.parse(readFileSync(file, 'utf8'));
-  } catch {
-    return undefined;
-  }
-};
 
 test('a mission registered through the tool fires, survives a restart, shows in the centre and is cancelled', async () => {
   const provider = await startFakeProvider();
@@ -68,7 +50,7 @@ test('a mission registered through the tool fires, survives a restart, shows in 
   let messagesFile;
   let conversationId;
   let missionFile;
-  const first = await startProgram({ name: 'missions-1', files: seed(provider.url) });
+  const first = await startProgram({ name: 'missions-1', files: seedModels(DEVICE, provider.url, 'sk-e2e-mission-0001', [['model_main', 'main-model']]) });
   try {
     const { driver, dataDir } = first;
     missionsDir = path.join(dataDir, `user_${DEVICE}`, 'missions');

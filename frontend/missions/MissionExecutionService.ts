@@ -2,9 +2,8 @@
 import { useChatStore } from '../data/chat/chatStore';
 import { createLogger } from '../data/logging/logger';
 import { modelOrchestration } from '../data/models/ModelOrchestration';
-import { generateId } from '../data/utils/ids';
 import { UnifiedAgentOrchestrator } from '../agent/orchestrator/UnifiedAgentOrchestrator';
-import { StreamingStore } from '../agent/streaming/streamingStore';
+import { createAIMessage } from '../agent/messageProcessor/useChatFlow';
 import { errorMessage } from '../agent/tools/BaseToolPlugin';
 import type { Mission } from './types';
 
@@ -29,21 +28,7 @@ export class MissionExecutionService {
       if (!chat.conversations.some((c) => c.id === conversationId)) {
         throw new Error(`Conversation ${conversationId} not found`);
       }
-      const aiMessageId = generateId('msg');
-      StreamingStore.startStream(aiMessageId, model.id);
-      const now = new Date().toISOString();
-      await chat.addMessage(conversationId, {
-        id: aiMessageId,
-        role: 'assistant',
-        content: '',
-        reasoningContent: '',
-        createdAt: now,
-        updatedAt: now,
-        status: 'sent',
-        isTemp: false,
-        modelId: model.id,
-        _isStreaming: true,
-      });
+      const aiMessageId = await createAIMessage({ conversationId, modelId: model.id, addMessage: chat.addMessage });
       // No index: the engine gives the record the first free number of the conversation.
       await new UnifiedAgentOrchestrator().process({
         conversationId,
