@@ -46,85 +46,88 @@ test('a mission registered through the tool fires, survives a restart, shows in 
     return p.waitFor(By.xpath(`//*[@data-testid='mission-row'][contains(., '${NAME}')]`), 10000);
   };
 
-  let files;
-  let messagesFile;
-  let conversationId;
-  let missionFile;
-  const first = await startProgram({ name: 'missions-1', files: seedModels(DEVICE, provider.url, 'sk-e2e-mission-0001', [['model_main', 'main-model']]) });
   try {
-    const { driver, dataDir } = first;
-    missionsDir = path.join(dataDir, `user_${DEVICE}`, 'missions');
-    const newChat = await first.waitFor(By.xpath("//button[contains(., '新建')]"));
-    await driver.executeScript('arguments[0].click();', newChat);
-    await first.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
-    const input = await driver.findElement(By.css('textarea'));
-    await driver.wait(() => input.isEnabled(), 5000);
-    await input.sendKeys(`每 ${INTERVAL} 秒巡检一次服务器`, Key.ENTER);
+    let files;
+    let messagesFile;
+    let conversationId;
+    let missionFile;
+    const first = await startProgram({ name: 'missions-1', files: seedModels(DEVICE, provider.url, 'sk-e2e-mission-0001', [['model_main', 'main-model']]) });
+    try {
+      const { driver, dataDir } = first;
+      missionsDir = path.join(dataDir, `user_${DEVICE}`, 'missions');
+      const newChat = await first.waitFor(By.xpath("//button[contains(., '新建')]"));
+      await driver.executeScript('arguments[0].click();', newChat);
+      await first.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
+      const input = await driver.findElement(By.css('textarea'));
+      await driver.wait(() => input.isEnabled(), 5000);
+      await input.sendKeys(`每 ${INTERVAL} 秒巡检一次服务器`, Key.ENTER);
 
-    // The tool wrote the mission file, bound to this conversation.
-    const name = await waitUntil('mission file', () => existsSync(missionsDir) && readdirSync(missionsDir)[0]);
-    missionFile = path.join(missionsDir, name);
-    const mission = readJson(missionFile);
-    conversationId = mission.conversation_id;
-    assert.match(conversationId, /^conv_/);
-    assert.deepEqual(mission.trigger, { trigger_type: 'Interval', cron: null, interval_secs: INTERVAL });
-    assert.equal(mission.workflow.prompt, PROMPT);
-    assert.equal(mission.status, 'Active');
-    await waitUntil('tool confirmation', () => toolResults.length === 1);
-    assert.ok(JSON.parse(toolResults[0]).message.startsWith('定时任务已创建成功！\n- 任务名称：服务器巡检\n- 执行频率：每 0 分钟'), toolResults[0]);
+      // The tool wrote the mission file, bound to this conversation.
+      const name = await waitUntil('mission file', () => existsSync(missionsDir) && readdirSync(missionsDir)[0]);
+      missionFile = path.join(missionsDir, name);
+      const mission = readJson(missionFile);
+      conversationId = mission.conversation_id;
+      assert.match(conversationId, /^conv_/);
+      assert.deepEqual(mission.trigger, { trigger_type: 'Interval', cron: null, interval_secs: INTERVAL });
+      assert.equal(mission.workflow.prompt, PROMPT);
+      assert.equal(mission.status, 'Active');
+      await waitUntil('tool confirmation', () => toolResults.length === 1);
+      assert.ok(JSON.parse(toolResults[0]).message.startsWith('定时任务已创建成功！\n- 任务名称：服务器巡检\n- 执行频率：每 0 分钟'), toolResults[0]);
 
-    // It fires and its reply is stored in its conversation, without a user message for the prompt.
-    messagesFile = path.join(dataDir, `user_${DEVICE}`, 'chat', 'messages', conversationId, 'messages.json');
-    await waitUntil('first mission reply', () => replies(messagesFile).length >= 1, 30000);
-    const stored = readJson(messagesFile);
-    assert.ok(!stored.some((m) => m.role === 'user' && m.content === PROMPT));
-    await first.waitFor(By.xpath("//*[@data-testid='message-row'][contains(., '巡检结果 1')]"), 10000);
+      // It fires and its reply is stored in its conversation, without a user message for the prompt.
+      messagesFile = path.join(dataDir, `user_${DEVICE}`, 'chat', 'messages', conversationId, 'messages.json');
+      await waitUntil('first mission reply', () => replies(messagesFile).length >= 1, 30000);
+      const stored = readJson(messagesFile);
+      assert.ok(!stored.some((m) => m.role === 'user' && m.content === PROMPT));
+      await first.waitFor(By.xpath("//*[@data-testid='message-row'][contains(., '巡检结果 1')]"), 10000);
 
-    const row = await openCentre(first);
-    assert.match(await row.getText(), new RegExp(`${PROMPT}[\\s\\S]*类型: 周期性`));
-    await first.screenshot('missions-centre');
-    files = Object.fromEntries(Object.entries(snapshot(dataDir)).map(([k, v]) => [`corvane/${k}`, v]));
-  } catch (err) {
-    await first.screenshot('missions-1-failure').catch(() => undefined);
-    throw err;
+      const row = await openCentre(first);
+      assert.equal(await row.getAttribute('textContent'), `${NAME}任务×${PROMPT}类型: 周期性`);
+      await first.screenshot('missions-centre');
+      files = Object.fromEntries(Object.entries(snapshot(dataDir)).map(([k, v]) => [`corvane/${k}`, v]));
+    } catch (err) {
+      await first.screenshot('missions-1-failure').catch(() => undefined);
+      throw err;
+    } finally {
+      await first.stop().catch(() => undefined);
+    }
+
+    // After a restart the mission is still there and fires again in its conversation.
+    const before = replies(messagesFile).length;
+    const second = await startProgram({ name: 'missions-2', files });
+    try {
+      const { driver, dataDir } = second;
+      missionsDir = path.join(dataDir, `user_${DEVICE}`, 'missions');
+      messagesFile = path.join(dataDir, `user_${DEVICE}`, 'chat', 'messages', conversationId, 'messages.json');
+      const runsAtStart = missionRuns;
+      await waitUntil('a firing after the restart', () => missionRuns > runsAtStart && replies(messagesFile).length > before, 30000);
+      await openCentre(second);
+
+      // Cancelling through the tool removes the file and stops the firings.
+      const item = await second.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
+      await driver.executeScript('arguments[0].click();', item);
+      const input = await driver.findElement(By.css('textarea'));
+      await driver.wait(() => input.isEnabled(), 5000);
+      await input.sendKeys('取消巡检', Key.ENTER);
+      const missionPath = path.join(missionsDir, path.basename(missionFile));
+      await waitUntil('mission file removed', () => !existsSync(missionPath));
+      await waitUntil('cancel confirmation', () => toolResults.length === 2);
+      assert.match(JSON.parse(toolResults[1]).message, /^定时任务 [0-9a-f-]{36} 已取消。$/);
+      await waitUntil('row gone', async () => (await driver.findElements(By.css("[data-testid='mission-row']"))).length === 0);
+      // A run already under way may still finish; nothing starts after it.
+      await new Promise((r) => setTimeout(r, 1000));
+      const settled = missionRuns;
+      await new Promise((r) => setTimeout(r, INTERVAL * 2500));
+      assert.equal(missionRuns, settled, 'no firing after the cancel');
+      await second.screenshot('missions-2');
+    } catch (err) {
+      await second.screenshot('missions-2-failure').catch(() => undefined);
+      const text = await second.driver.executeScript('return document.body.innerText').catch(() => '');
+      throw new Error(`${err.message}\nmission runs: ${missionRuns}\npage text: ${String(text).slice(0, 1500)}`);
+    } finally {
+      await second.stop().catch(() => undefined);
+    }
   } finally {
-    await first.stop().catch(() => undefined);
-  }
-
-  // After a restart the mission is still there and fires again in its conversation.
-  const before = replies(messagesFile).length;
-  const second = await startProgram({ name: 'missions-2', files });
-  try {
-    const { driver, dataDir } = second;
-    missionsDir = path.join(dataDir, `user_${DEVICE}`, 'missions');
-    messagesFile = path.join(dataDir, `user_${DEVICE}`, 'chat', 'messages', conversationId, 'messages.json');
-    const runsAtStart = missionRuns;
-    await waitUntil('a firing after the restart', () => missionRuns > runsAtStart && replies(messagesFile).length > before, 30000);
-    await openCentre(second);
-
-    // Cancelling through the tool removes the file and stops the firings.
-    const item = await second.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
-    await driver.executeScript('arguments[0].click();', item);
-    const input = await driver.findElement(By.css('textarea'));
-    await driver.wait(() => input.isEnabled(), 5000);
-    await input.sendKeys('取消巡检', Key.ENTER);
-    const missionPath = path.join(missionsDir, path.basename(missionFile));
-    await waitUntil('mission file removed', () => !existsSync(missionPath));
-    await waitUntil('cancel confirmation', () => toolResults.length === 2);
-    assert.match(JSON.parse(toolResults[1]).message, /^定时任务 [0-9a-f-]{36} 已取消。$/);
-    await waitUntil('row gone', async () => (await driver.findElements(By.css("[data-testid='mission-row']"))).length === 0);
-    // A run already under way may still finish; nothing starts after it.
-    await new Promise((r) => setTimeout(r, 1000));
-    const settled = missionRuns;
-    await new Promise((r) => setTimeout(r, INTERVAL * 2500));
-    assert.equal(missionRuns, settled, 'no firing after the cancel');
-    await second.screenshot('missions-2');
-  } catch (err) {
-    await second.screenshot('missions-2-failure').catch(() => undefined);
-    const text = await second.driver.executeScript('return document.body.innerText').catch(() => '');
-    throw new Error(`${err.message}\nmission runs: ${missionRuns}\npage text: ${String(text).slice(0, 1500)}`);
-  } finally {
-    await second.stop().catch(() => undefined);
     await provider.close();
   }
 });
