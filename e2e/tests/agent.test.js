@@ -6,31 +6,13 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
+import { readJson, seedModels } from '../seed.js';
 import { waitUntil } from '../waitUntil.js';
 import { startNewChat } from '../chat.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
 const DEVICE = `${Date.now().toString(36)}-e2eagent`;
 const KEY = 'sk-e2e-agent-key-000111';
-
-function seed(providerUrl) {
-  const now = new Date().toISOString();
-  const model = (id, name) => ({ id, name, provider: 'DeepSeek', modelName: name, apiKey: KEY, baseUrl: providerUrl, logo: '/deepseek.png', createdAt: now, userId: DEVICE });
-  const dir = `corvane/user_${DEVICE}/models`;
-  return {
-    'corvane/device_id.json': JSON.stringify({ deviceId: DEVICE, createdAt: Date.now() }),
-    [`${dir}/models.json`]: JSON.stringify([model('model_main', 'main-model'), model('model_helper', 'helper-model')]),
-    [`${dir}/selected_model_id.json`]: 'model_main',
-  };
-}
-
-const readJson = (file) => {
-  try {
-    return JSON.parse(readFileSync(file, 'utf8'));
-  } catch {
-    return undefined;
-  }
-};
 
 const FINAL = '\n\n## 结果\n\n助手译为：**你好**\n\n```js\nconsole.log("hi");\n```\n';
 
@@ -57,7 +39,7 @@ test('agent replies stream, delegate through call_model, leave their record, and
     return { ...answer({ content: FINAL, deltas: 30, chunks: 30 }), delayMs: 30 };
   });
 
-  const p = await startProgram({ name: 'agent', files: seed(provider.url) });
+  const p = await startProgram({ name: 'agent', files: seedModels(DEVICE, provider.url, KEY, [['model_main', 'main-model'], ['model_helper', 'helper-model']]) });
   const { driver, dataDir } = p;
   try {
     const input = await startNewChat(p);

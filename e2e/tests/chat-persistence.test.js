@@ -1,20 +1,11 @@
 // A conversation and a message made through the page reach their files and come back after a restart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
-
-/** Every file below `root`, as { 'relative/path': content }. */
-function snapshot(root, base = root, out = {}) {
-  for (const name of readdirSync(root)) {
-    const full = path.join(root, name);
-    if (statSync(full).isDirectory()) snapshot(full, base, out);
-    else out[path.relative(base, full)] = readFileSync(full, 'utf8');
-  }
-  return out;
-}
+import { readJson } from '../seed.js';
+import { snapshot } from '../snapshot.js';
 
 // The web process may still be writing its shader cache while the temporary folders are removed;
 // that race belongs to the clean-up, not to what this test checks.
@@ -35,14 +26,6 @@ async function waitUntil(check, what, timeout = 15000) {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
-
-const readJson = (file) => {
-  try {
-    return JSON.parse(readFileSync(file, 'utf8'));
-  } catch {
-    return undefined;
-  }
-};
 
 test('a conversation and its message are written to disk and load again after a restart', async () => {
   const text = '持久化测试消息 persistence check';

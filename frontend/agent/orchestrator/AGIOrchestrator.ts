@@ -366,8 +366,10 @@ export class AGIOrchestrator {
   private async saveRecord(finalResponse: string): Promise<void> {
     const conversationId = this.config.sessionId;
     if (!conversationId) return;
+    let claimed: number | undefined;
     try {
-      const index = this.collaborationIndex ?? (await this.nextFreeIndex(conversationId));
+      let index = this.collaborationIndex;
+      if (index === undefined) index = claimed = await claimFreeIndex(conversationId);
       const record = this.memory.exportToJSON(
         this.config.userMessageId ?? '',
         this.config.messageId,
@@ -377,16 +379,35 @@ export class AGIOrchestrator {
       await messageRepository.saveCollaboration(conversationId, index, record);
     } catch (error) {
       logger.warn('[AGIOrchestrator] Failed to save collaboration record:', error);
+    } finally {
+      if (claimed !== undefined) releaseIndex(conversationId, claimed);
     }
   }
+}
 
-  // Runs without an index (fired missions) take the first free number, so they never
-  // replace an earlier record of the conversation.
-  private async nextFreeIndex(conversationId: string): Promise<number> {
-    const dir = await messageRepository.buildConversationDir(conversationId);
-    for (let index = 0; ; index++) {
-      if ((await storageProvider.loadRaw(`${dir}/${collaborationFileName(index)}`)) === null) return index;
-    }
+/** Numbers taken by runs whose record is not written yet, per conversation. */
+const claimedIndexes = new Map<string, Set<number>>();
+
+// Runs without an index (fired missions) take the first free number, so they never replace
+// an earlier record of the conversation; a number is held until its record is written, so
+// two such runs finishing together do not pick the same one.
+function releaseIndex(conversationId: string, index: number): void {
+  const claimed = claimedIndexes.get(conversationId);
+  claimed?.delete(index);
+  if (claimed?.size === 0) claimedIndexes.delete(conversationId);
+}
+
+async function claimFreeIndex(conversationId: string): Promise<number> {
+  let claimed = claimedIndexes.get(conversationId);
+  if (!claimed) claimedIndexes.set(conversationId, (claimed = new Set()));
+  const dir = await messageRepository.buildConversationDir(conversationId);
+  for (let index = 0; ; index++) {
+    if (claimed.has(index)) continue;
+    if ((await storageProvider.loadRaw(`${dir}/${collaborationFileName(index)}`)) !== null) continue;
+    // Another run may have taken it while the file was looked up.
+    if (claimed.has(index)) continue;
+    claimed.add(index);
+    return index;
   }
 }
 

@@ -6,6 +6,7 @@ import type { PromptSkill } from '../prompts/promptTemplates';
 import { BusinessToolsPlugin } from '../../knowledge/BusinessToolsPlugin';
 import { LocalFileSystemPlugin } from '../../knowledge/localFileSystem/LocalFileSystemPlugin';
 import { getMCPPlugin } from '../../extensions/mcp/MCPPlugin';
+import { MissionPlugin } from '../../missions/MissionPlugin';
 
 /** Plugins after "agi-tools", in registration order; new per run unless shared. */
 export function createRunPlugins(): BaseToolPlugin[] {
@@ -13,7 +14,8 @@ export function createRunPlugins(): BaseToolPlugin[] {
     new BusinessToolsPlugin(),
     new LocalFileSystemPlugin(),
     getMCPPlugin(),
-    // "mission-tools", "skills"
+    new MissionPlugin(),
+    // "skills"
   ];
 }
 

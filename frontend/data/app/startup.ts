@@ -2,9 +2,11 @@
 // A subsystem that needs a start-up step adds its one line to the list.
 import { AppInitializer, type StartupStep } from './AppInitializer';
 import { initResourceManager } from '../../knowledge/ResourceManager';
+import { initializeTriggers } from '../../missions/TriggerInitializer';
 
 export const startupSteps: StartupStep[] = [
   initResourceManager,
+  initializeTriggers,
 ];
 
 export const appInitializer = new AppInitializer(startupSteps);

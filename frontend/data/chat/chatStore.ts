@@ -13,6 +13,8 @@ export interface ChatState {
   messagesByConversation: Record<string, Message[]>;
   loading: boolean;
   error: string | null;
+  /** Set by the first conversation load that succeeded; fired missions wait for it. */
+  conversationsLoaded: boolean;
 
   loadConversations(): Promise<void>;
   createConversation(): Promise<void>;
@@ -46,10 +48,11 @@ export const useChatStore = create<ChatState>()(
       messagesByConversation: {},
       loading: false,
       error: null,
+      conversationsLoaded: false,
 
       async loadConversations() {
         const conversations = await conversationStorage.loadConversations();
-        set({ conversations });
+        set({ conversations, conversationsLoaded: true });
       },
 
       async createConversation() {

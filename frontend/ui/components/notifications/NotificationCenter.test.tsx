@@ -21,7 +21,7 @@ const progress = (id: string, downloaded: number, total: number, percentage: num
 
 async function mounted() {
   const view = render(<NotificationCenter />);
-  await waitFor(() => expect(host.listenerCount()).toBe(3));
+  await waitFor(() => expect(host.listenerCount()).toBe(4)); // the three download events and "mission-changed"
   return view;
 }
 
