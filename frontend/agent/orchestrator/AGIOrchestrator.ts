@@ -369,6 +369,8 @@ export class AGIOrchestrator {
     let claimed: number | undefined;
     try {
       let index = this.collaborationIndex;
+      // A numbered record of another reply (a fired mission's took the first free number) is never replaced.
+      if (index !== undefined && (await heldByAnother(conversationId, index, this.config.messageId))) index = undefined;
       if (index === undefined) index = claimed = await claimFreeIndex(conversationId);
       const record = this.memory.exportToJSON(
         this.config.userMessageId ?? '',
@@ -395,6 +397,18 @@ function releaseIndex(conversationId: string, index: number): void {
   const claimed = claimedIndexes.get(conversationId);
   claimed?.delete(index);
   if (claimed?.size === 0) claimedIndexes.delete(conversationId);
+}
+
+async function heldByAnother(conversationId: string, index: number, messageId: string): Promise<boolean> {
+  if (claimedIndexes.get(conversationId)?.has(index)) return true;
+  const dir = await messageRepository.buildConversationDir(conversationId);
+  const text = await storageProvider.loadRaw(`${dir}/${collaborationFileName(index)}`);
+  if (text === null) return false;
+  try {
+    return (JSON.parse(text) as { aiMessageId?: unknown }).aiMessageId !== messageId;
+  } catch {
+    return false;  // a damaged record is replaced as before
+  }
 }
 
 async function claimFreeIndex(conversationId: string): Promise<number> {

@@ -297,6 +297,11 @@ describe('one send, end to end', () => {
     expect(record(conversationId, 0)!.json.userInput).toBe('first');
     expect(record(conversationId, 1)!.json.userInput).toBe('mission 1');
     expect(record(conversationId, 2)!.json).toMatchObject({ userInput: 'mission 2', userMessageId: 'mission_abc' });
+
+    // The user's next request counts index 1, which a mission run holds: it takes the next free one instead.
+    await send('second');
+    await vi.waitFor(() => expect(record(conversationId, 3)?.json.userInput).toBe('second'));
+    expect(record(conversationId, 1)!.json.userInput).toBe('mission 1');
   });
 
   it('no model selected: the user message stays and the error names the missing model', async () => {
