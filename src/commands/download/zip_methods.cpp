@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "commands/download/inflate64.hpp"
 
@@ -147,25 +148,13 @@ Result<void> unlzma(const Entry& e, ChunkSource& in, ChunkSink& out) {
     // With the end-marker flag the size goes unstated, so the decoder relies on the marker.
     const std::uint64_t size = (e.flags & 0x2) ? UINT64_MAX : e.uncompressed_size;
     std::memcpy(alone + 5, &size, 8);
+    // Our header, then the rest of the first chunk.
+    std::vector<std::uint8_t> first(sizeof alone + rest.size());
+    std::memcpy(first.data(), alone, sizeof alone);
+    if (!rest.empty()) std::memcpy(first.data() + sizeof alone, rest.data(), rest.size());
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_alone_decoder(&s, kLzmaMemoryLimit) != LZMA_OK) return fail("LZMA decoder could not start");
-    // Feed our header, then the rest of the first chunk.
-    s.next_in = alone;
-    s.avail_in = sizeof alone;
-    std::uint8_t none[1];
-    s.next_out = none;
-    s.avail_out = 0;
-    const lzma_ret r = lzma_code(&s, LZMA_RUN);
-    if (r != LZMA_OK && r != LZMA_BUF_ERROR) {
-        lzma_end(&s);
-        return fail(r == LZMA_MEMLIMIT_ERROR ? "LZMA data needs more memory than allowed"
-                                             : "invalid LZMA data: bad properties");
-    }
-    if (s.avail_in != 0) {
-        lzma_end(&s);
-        return fail("invalid LZMA data: bad properties");
-    }
-    return run_lzma(s, in, out, "LZMA", rest);
+    return run_lzma(s, in, out, "LZMA", first);
 }
 
 Result<void> unxz(ChunkSource& in, ChunkSink& out) {
