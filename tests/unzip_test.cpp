@@ -230,16 +230,20 @@ TEST_F(Unzip, DamagedEntryLeavesNoFileAndKeepsTheOnesBefore) {
          "读取 ZIP 条目失败: "},  // stored with differing sizes is refused when opened
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        fs::remove_all(out);
-        fs::create_directories(out);
-        test::write_file(out / "bad.txt", "old content");
         make_zip(z, {{"entries", json::array({{{"name", "first.txt"}, {"data", "1"}}, c.bad, {{"name", "after.txt"}, {"data", "3"}}})}});
-        auto r = unzip_file(z.string(), out.string());
-        ASSERT_FALSE(r);
-        EXPECT_TRUE(r.error().starts_with(c.error_start)) << r.error();
-        EXPECT_EQ(tree(out), (std::vector<std::string>{"bad.txt", "first.txt"}));
-        EXPECT_EQ(test::read_file(out / "bad.txt"), "old content");
+        // A new name is removed again; an existing file of that name stays as it was.
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.label << (existing ? ", over an existing file" : ""));
+            fs::remove_all(out);
+            fs::create_directories(out);
+            if (existing) test::write_file(out / "bad.txt", "old content");
+            auto r = unzip_file(z.string(), out.string());
+            ASSERT_FALSE(r);
+            EXPECT_TRUE(r.error().starts_with(c.error_start)) << r.error();
+            EXPECT_EQ(tree(out), existing ? (std::vector<std::string>{"bad.txt", "first.txt"})
+                                          : std::vector<std::string>{"first.txt"});
+            if (existing) EXPECT_EQ(test::read_file(out / "bad.txt"), "old content");
+        }
     }
 }
 

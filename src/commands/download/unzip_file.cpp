@@ -168,28 +168,33 @@ Result<json> unzip_file(std::string_view zip_path_arg, std::string_view target_p
         const int dir = parent.fd.get();
         const std::string& leaf = parts->back();
 
-        struct stat st{};
-        if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            return fail("创建文件失败: " + os_error_text(EISDIR));
-        // Written under a temporary name and renamed over the final one when whole and checked: a damaged
-        // entry leaves nothing, and an existing link of that name is replaced, never written through.
+        // A new name is created exclusively (never through a link) and removed again if the entry fails.
+        // An existing name is kept until the entry is whole and checked: the data goes to a temporary
+        // file that is then renamed over it, which replaces a link rather than writing through it.
+        Fd out(::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         std::string tmp;
-        Fd out;
-        for (int attempt = 0; attempt < 8 && !out; ++attempt) {
-            tmp = temp_name();
-            out = Fd(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (!out && errno != EEXIST) break;
+        if (!out) {
+            if (errno != EEXIST) return fail("创建文件失败: " + last_os_error_text());
+            struct stat st{};
+            if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                return fail("创建文件失败: " + os_error_text(EISDIR));
+            for (int attempt = 0; attempt < 8 && !out; ++attempt) {
+                tmp = temp_name();
+                out = Fd(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                if (!out && errno != EEXIST) break;
+            }
+            if (!out) return fail("创建文件失败: " + last_os_error_text());
         }
-        if (!out) return fail("创建文件失败: " + last_os_error_text());
+        const std::string& written = tmp.empty() ? leaf : tmp;
 
         FileSink sink(out.get());
         auto copied = archive->read(*open, sink);
         if (copied && out.close() != 0) copied = fail(last_os_error_text());
         if (!copied) {
-            ::unlinkat(dir, tmp.c_str(), 0);
+            ::unlinkat(dir, written.c_str(), 0);
             return fail("写入文件失败: " + copied.error());
         }
-        if (::renameat(dir, tmp.c_str(), dir, leaf.c_str()) != 0) {
+        if (!tmp.empty() && ::renameat(dir, tmp.c_str(), dir, leaf.c_str()) != 0) {
             const int err = errno;
             ::unlinkat(dir, tmp.c_str(), 0);
             return fail("创建文件失败: " + os_error_text(err));
