@@ -242,7 +242,9 @@ TEST_F(Unzip, DamagedEntryLeavesNoFileAndKeepsTheOnesBefore) {
             EXPECT_TRUE(r.error().starts_with(c.error_start)) << r.error();
             EXPECT_EQ(tree(out), existing ? (std::vector<std::string>{"bad.txt", "first.txt"})
                                           : std::vector<std::string>{"first.txt"});
-            if (existing) EXPECT_EQ(test::read_file(out / "bad.txt"), "old content");
+            if (existing) {
+                EXPECT_EQ(test::read_file(out / "bad.txt"), "old content");
+            }
         }
     }
 }
