@@ -1,5 +1,5 @@
 // Places in the window that neighbouring subsystems fill; each becomes one import when it lands.
-import { useNavigationStore } from '../knowledge/views/knowledgeDeps';
+import { useNavigationStore } from '../knowledge/navigationStore';
 import { UnifiedKnowledgeManager } from '../knowledge/views/UnifiedKnowledgeManager';
 import { NotificationCenter } from './components/notifications/NotificationCenter';
 

@@ -1,7 +1,7 @@
 // The tiles of one folder level, in the order given.
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import { DocumentItem } from './DocumentItem';
-import type { KnowledgeItem } from './knowledgeDeps';
+import type { KnowledgeItem } from '../types';
 
 export interface DocumentGridProps {
   documents: KnowledgeItem[];

@@ -5,7 +5,7 @@ import { Icon } from '../../ui/components/base/Icon';
 import { useHover } from '../../ui/components/base/useHover';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import { buildDocumentMenuItems, getDocumentDisplayName, getDocumentIconName, type DocumentAction } from './documentTile';
-import type { KnowledgeItem } from './knowledgeDeps';
+import type { KnowledgeItem } from '../types';
 
 export interface DocumentItemProps {
   document: KnowledgeItem;

@@ -6,7 +6,8 @@ import { ContextMenu, type ContextMenuItem } from '../../ui/components/base/Cont
 import { useHover } from '../../ui/components/base/useHover';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import { DocumentGrid } from './DocumentGrid';
-import { useKnowledgeOperations, type KnowledgeItem } from './knowledgeDeps';
+import type { KnowledgeItem } from '../types';
+import { useKnowledgeOperations } from '../useKnowledgeOperations';
 import { useUnifiedDocuments } from './useUnifiedDocuments';
 
 export interface UnifiedKnowledgeManagerProps {

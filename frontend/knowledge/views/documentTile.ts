@@ -1,6 +1,6 @@
 // How a knowledge item looks as a tile: its icon, its label and its menu.
 import type { ContextMenuItem } from '../../ui/components/base/ContextMenu';
-import type { KnowledgeItem } from './knowledgeDeps';
+import type { KnowledgeItem } from '../types';
 
 export type DocumentAction = 'open' | 'download' | 'rename' | 'delete';
 

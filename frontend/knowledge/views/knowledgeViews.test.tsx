@@ -2,56 +2,23 @@ import '../../ui/testing';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { handleError } from '../../data/errors/ErrorHandlingService';
+import { storageProvider } from '../../data/storage/HostStorageProvider';
+import { installFakeHost, type FakeHost } from '../../test-support/fakeHost';
+import { documentEventManager } from '../DocumentEventManager';
+import { KnowledgeService } from '../KnowledgeService';
+import { useNavigationStore } from '../navigationStore';
+import type { KnowledgeItem } from '../types';
 import { buildDocumentMenuItems, getDocumentDisplayName, getDocumentIconName } from './documentTile';
-import * as deps from './knowledgeDeps';
-import type { KnowledgeItem } from './knowledgeDeps';
 import { UnifiedKnowledgeManager } from './UnifiedKnowledgeManager';
 
-vi.mock('../../data/errors/ErrorHandlingService', async (orig) => ({
-  ...(await orig<typeof import('../../data/errors/ErrorHandlingService')>()),
-  handleError: vi.fn(),
-}));
-
-// The data layer as the views see it: an in-memory list, spies for every call.
-const fake = vi.hoisted(() => {
-  const state = { items: [] as unknown[], subscribers: new Set<() => void>() };
-  const nav = { registerKnowledgeBackCallback: vi.fn(), enterKnowledgeFolder: vi.fn(), setCurrentView: vi.fn() };
-  const ops = { uploadDocument: vi.fn(), createDocument: vi.fn(), createFolder: vi.fn() };
-  return { state, nav, ops };
+// The real handler, watched: the tests read the contexts of the reports.
+vi.mock('../../data/errors/ErrorHandlingService', async (orig) => {
+  const real = await orig<typeof import('../../data/errors/ErrorHandlingService')>();
+  return { ...real, handleError: vi.fn(real.handleError) };
 });
 
-vi.mock('./knowledgeDeps', () => {
-  const { state, nav, ops } = fake;
-  const items = () => state.items as KnowledgeItem[];
-  const pathOf = (id: string | undefined): string[] => {
-    const f = items().find((i) => i.id === id && i.fileType === 'folder');
-    return f ? [...pathOf(f.parentId), f.id] : [];
-  };
-  return {
-    KnowledgeService: {
-      listDocuments: vi.fn(async () => [...items()]),
-      deleteResource: vi.fn(async () => undefined),
-      renameResource: vi.fn(async () => undefined),
-    },
-    documentFolderService: {
-      buildFolderPath: vi.fn(async (id: string) => pathOf(id).join('/')),
-      getDocument: vi.fn(async (id: string) => ({ ...items().find((i) => i.id === id), content: `current ${id}` })),
-    },
-    documentFileService: {
-      openDocument: vi.fn(async () => undefined),
-      downloadDocument: vi.fn(async () => undefined),
-      downloadFolder: vi.fn(async () => '/home/u/Downloads/copy'),
-    },
-    documentEventManager: {
-      subscribe: (cb: () => void) => {
-        state.subscribers.add(cb);
-        return () => state.subscribers.delete(cb);
-      },
-    },
-    useKnowledgeOperations: () => ops,
-    useNavigationStore: { getState: () => nav },
-  };
-});
+let host: FakeHost;
+let user: string;
 
 const item = (id: string, title: string, fileType: string, parentId?: string): KnowledgeItem => ({
   id,
@@ -59,18 +26,26 @@ const item = (id: string, title: string, fileType: string, parentId?: string): K
   fileType,
   createdAt: '2024-01-01T00:00:00.000Z',
   updatedAt: '2024-01-01T00:00:00.000Z',
+  ...(fileType === 'folder' ? {} : { content: `created ${id}` }),
   ...(parentId ? { parentId } : {}),
 });
 
-const errorMock = vi.mocked(handleError);
+const index = () => host.readJson<KnowledgeItem[]>(`${user}/knowledge/index.json`) ?? [];
 const labelOf = (t: HTMLElement) => within(t).queryByTestId('document-label')?.textContent;
-const labels = () => screen.getAllByTestId('document-item').map(labelOf);
+const labels = () => screen.queryAllByTestId('document-item').map(labelOf);
 const tile = (label: string) => screen.getAllByTestId('document-item').find((t) => labelOf(t) === label)!;
+const page = () => screen.getByTestId('knowledge-manager');
+/** The reports of one source, as [error, action, showToast]. */
+const reports = (source: string) =>
+  vi
+    .mocked(handleError)
+    .mock.calls.filter(([, o]) => o?.context?.source === source)
+    .map(([e, o]) => [e instanceof Error ? e.message : e, o!.context!.action, !!o!.showToast]);
 
 async function showPage(items: KnowledgeItem[], onDocumentsChanged = vi.fn()) {
-  fake.state.items = items;
+  host.write(`${user}/knowledge/index.json`, JSON.stringify(items));
   render(<UnifiedKnowledgeManager onDocumentsChanged={onDocumentsChanged} />);
-  await screen.findAllByTestId('document-item');
+  await waitFor(() => expect(screen.queryByTestId('document-grid')).not.toBeNull());
   return onDocumentsChanged;
 }
 
@@ -79,10 +54,18 @@ function chooseTileEntry(label: string, entry: string) {
   fireEvent.click(screen.getByRole('menuitem', { name: entry }));
 }
 
-beforeEach(() => {
-  vi.clearAllMocks();
-  fake.state.subscribers.clear();
-  for (const op of Object.values(fake.ops)) op.mockResolvedValue({ success: true, documentId: 'x' });
+function choosePageEntry(entry: string) {
+  fireEvent.contextMenu(page(), { clientX: 5, clientY: 5 });
+  if (entry !== '上传文件') fireEvent.mouseEnter(screen.getByRole('menuitem', { name: '新建›' }));
+  fireEvent.click(screen.getByRole('menuitem', { name: entry }));
+}
+
+beforeEach(async () => {
+  host = installFakeHost();
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.mocked(handleError).mockClear();
+  user = `user_${await storageProvider.getDeviceId()}`;
 });
 
 describe('tile helpers', () => {
@@ -120,12 +103,11 @@ describe('UnifiedKnowledgeManager', () => {
 
     fireEvent.doubleClick(tile('Plans'));
     expect(labels()).toEqual(['Inner.docx']);
-    expect(fake.nav.enterKnowledgeFolder).toHaveBeenLastCalledWith('f1', 'Plans');
+    expect(useNavigationStore.getState().knowledgeFolder).toEqual({ isInFolder: true, folderId: 'f1', folderName: 'Plans' });
     expect(screen.getByTestId('knowledge-back').textContent).toBe('‹');
 
-    // The navigation store's back callback steps the trail back like the button.
-    const back = fake.nav.registerKnowledgeBackCallback.mock.calls.at(-1)![0] as () => void;
-    act(() => back());
+    // The navigation store's back steps the trail back like the button.
+    act(() => useNavigationStore.getState().exitKnowledgeFolder());
     expect(labels()).toEqual(['Notes.txt', 'Plans']);
     chooseTileEntry('Plans', '打开');
     expect(labels()).toEqual(['Inner.docx']);
@@ -134,55 +116,59 @@ describe('UnifiedKnowledgeManager', () => {
     expect(screen.queryByTestId('knowledge-back')).toBeNull();
   });
 
-  it('a right click on a tile opens only its menu; on the free page the page menu creates at the level shown', async () => {
-    await showPage([item('f1', 'Plans', 'folder'), item('d2', 'Inner', 'txt', 'f1')]);
+  it('a right click on a tile opens only its menu; on the free page the page menu has new and upload', async () => {
+    await showPage([item('f1', 'Plans', 'folder')]);
     fireEvent.contextMenu(within(tile('Plans')).getByTestId('document-icon'), { clientX: 5, clientY: 5 });
     expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['打开', '下载', '重命名', '删除']);
     fireEvent.keyDown(document, { key: 'Escape' });
-
-    fireEvent.contextMenu(screen.getByTestId('knowledge-manager'), { clientX: 5, clientY: 5 });
+    fireEvent.contextMenu(page(), { clientX: 5, clientY: 5 });
     expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['新建›', '上传文件']);
     fireEvent.mouseEnter(screen.getByRole('menuitem', { name: '新建›' }));
     expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['新建›', '文本文档', 'Word 文档', '文件夹', '上传文件']);
-    fireEvent.click(screen.getByRole('menuitem', { name: '文本文档' }));
-    expect(fake.ops.createDocument).toHaveBeenLastCalledWith('txt', null);
-
-    fireEvent.doubleClick(tile('Plans'));
-    const cases: [string, ReturnType<typeof vi.fn>, unknown[]][] = [
-      ['Word 文档', fake.ops.createDocument, ['docx', 'f1']],
-      ['文件夹', fake.ops.createFolder, ['f1']],
-      ['上传文件', fake.ops.uploadDocument, ['f1']],
-    ];
-    for (const [entry, op, args] of cases) {
-      fireEvent.contextMenu(screen.getByTestId('knowledge-manager'), { clientX: 5, clientY: 5 });
-      fireEvent.mouseEnter(screen.getByRole('menuitem', { name: '新建›' }));
-      fireEvent.click(screen.getByRole('menuitem', { name: entry }));
-      expect(op).toHaveBeenLastCalledWith(...args);
-    }
   });
 
-  it('a failed creation is reported with the answer text and the page context', async () => {
+  it('creates and uploads at the level shown; new items appear through the change notice', async () => {
+    const changed = await showPage([item('f1', 'Plans', 'folder')]);
+    choosePageEntry('文本文档');
+    await waitFor(() => expect(labels()).toHaveLength(2));
+    expect(labels()[0]).toMatch(/^新建文本文档_\d+\.txt$/);
+    expect(changed).toHaveBeenCalled();
+
+    fireEvent.doubleClick(tile('Plans'));
+    host.on('open_document_dialog', () => JSON.stringify({ content: 'pic', fileType: 'png', filename: 'a.png', path: '/p/a.png' }));
+    choosePageEntry('Word 文档');
+    choosePageEntry('文件夹');
+    choosePageEntry('上传文件');
+    await waitFor(() => expect(labels()).toHaveLength(3));
+    const inner = index().filter((i) => i.parentId === 'f1');
+    expect(inner.map((i) => i.fileType).sort()).toEqual(['docx', 'folder', 'txt']);
+    expect(inner.find((i) => i.fileType === 'txt')!.title).toBe('a.png');
+    expect(host.callsOf('create_folder').at(-1)!.args.folderPath).toMatch(new RegExp(`^${user}/knowledge/f1/\\d+_新建文件夹_\\d+$`));
+  });
+
+  it('a failed creation or upload is reported with the answer text and the page context', async () => {
     await showPage([item('d1', 'Notes', 'txt')]);
-    fake.ops.createDocument.mockResolvedValue({ success: false, error: 'disk full' });
-    fake.ops.uploadDocument.mockResolvedValue({ success: false, error: 'Failed to upload document' });
-    for (const [entry, sub] of [['文本文档', true], ['上传文件', false]] as const) {
-      fireEvent.contextMenu(screen.getByTestId('knowledge-manager'), { clientX: 5, clientY: 5 });
-      if (sub) fireEvent.mouseEnter(screen.getByRole('menuitem', { name: '新建›' }));
-      fireEvent.click(screen.getByRole('menuitem', { name: entry }));
-    }
-    await waitFor(() => expect(errorMock).toHaveBeenCalledTimes(2));
-    const [[e1, o1], [e2, o2]] = errorMock.mock.calls as [Error, Record<string, unknown>][];
-    expect(e1.message).toBe('disk full');
-    expect(o1).toEqual({ showToast: false, logToConsole: true, context: { source: 'UnifiedKnowledgeManager', action: 'createDocument', type: 'txt' } });
-    expect(e2.message).toBe('Failed to upload document');
-    expect(o2.context).toEqual({ source: 'UnifiedKnowledgeManager', action: 'uploadDocument' });
+    host.fail('save_data', 'disk full', (a) => a.key.includes('/doc_'));
+    host.fail('open_document_dialog', '用户取消选择');
+    choosePageEntry('文本文档');
+    choosePageEntry('上传文件');
+    await waitFor(() => expect(reports('UnifiedKnowledgeManager')).toHaveLength(2));
+    expect(reports('UnifiedKnowledgeManager')).toEqual(
+      expect.arrayContaining([
+        ['Failed to upload document', 'uploadDocument', false],
+        [expect.any(String), 'createDocument', false],
+      ]),
+    );
+    const created = vi.mocked(handleError).mock.calls.find(([, o]) => o?.context?.action === 'createDocument' && o.context.source === 'UnifiedKnowledgeManager')!;
+    expect(created[1]!.context).toEqual({ source: 'UnifiedKnowledgeManager', action: 'createDocument', type: 'txt' });
+    expect(labels()).toEqual(['Notes.txt']);
   });
 
   it.each([
-    ['the same title', 'Notes', null],
-    ['blanks only', '   ', null],
+    ['the same title', 'Notes', 'Notes'],
+    ['blanks only', '   ', 'Notes'],
     ['a padded new title', '  Plan  ', 'Plan'],
-  ])('renaming to %s', async (_case, typed, expected) => {
+  ])('renaming to %s', async (_case, typed, stored) => {
     await showPage([item('d1', 'Notes', 'txt')]);
     chooseTileEntry('Notes.txt', '重命名');
     const input = screen.getByRole('textbox') as HTMLInputElement;
@@ -190,90 +176,80 @@ describe('UnifiedKnowledgeManager', () => {
     fireEvent.change(input, { target: { value: typed } });
     fireEvent.keyDown(input, { key: 'Enter' });
     fireEvent.blur(input);
-    const { KnowledgeService } = vi.mocked(deps);
-    if (expected) expect(KnowledgeService.renameResource).toHaveBeenCalledExactlyOnceWith({ id: 'd1', type: 'document', new_name: expected });
-    else expect(KnowledgeService.renameResource).not.toHaveBeenCalled();
     expect(screen.queryByRole('textbox')).toBeNull();
+    await waitFor(() => expect(labels()).toEqual([`${stored}.txt`]));
+    expect(index()[0].title).toBe(stored);
+    const writes = host.callsOf('save_data').filter((c) => c.args.key.endsWith('index.json')).length;
+    expect(writes).toBe(stored === 'Notes' ? 0 : 1);
   });
 
   it('Escape during a rename puts the title back and makes no call', async () => {
     await showPage([item('f1', 'Plans', 'folder')]);
     chooseTileEntry('Plans', '重命名');
-    const input = screen.getByRole('textbox') as HTMLInputElement;
-    fireEvent.change(input, { target: { value: 'Other' } });
-    fireEvent.keyDown(input, { key: 'Escape' });
-    expect(screen.queryByRole('textbox')).toBeNull();
+    fireEvent.change(screen.getByRole('textbox'), { target: { value: 'Other' } });
+    fireEvent.keyDown(screen.getByRole('textbox'), { key: 'Escape' });
     expect(labels()).toEqual(['Plans']);
     chooseTileEntry('Plans', '重命名');
     expect((screen.getByRole('textbox') as HTMLInputElement).value).toBe('Plans');
     fireEvent.blur(screen.getByRole('textbox'));
-    expect(vi.mocked(deps).KnowledgeService.renameResource).not.toHaveBeenCalled();
+    expect(host.callsOf('save_data')).toHaveLength(0);
   });
 
-  it('opens and downloads with the enclosing folder ids as the folder path', async () => {
-    const { documentFileService } = vi.mocked(deps);
-    await showPage([
-      item('top', 'Top', 'txt'),
-      item('f1', 'A', 'folder'),
-      item('f2', 'B', 'folder', 'f1'),
-      item('deep', 'Deep', 'docx', 'f2'),
-    ]);
+  it('opens and downloads with the enclosing folder ids as the folder path and the current content', async () => {
+    host.on('open_document_file', () => null).on('save_document_dialog', () => null).on('download_folder', () => '/home/u/Downloads/A');
+    await showPage([item('top', 'Top', 'txt'), item('f1', 'A', 'folder'), item('f2', 'B', 'folder', 'f1'), item('deep', 'Deep', 'docx', 'f2')]);
+    host.write(`${user}/knowledge/f1/f2/doc_deep.docx`, 'rewritten');
+    const device = user.slice('user_'.length);
     chooseTileEntry('Top.txt', '打开');
-    await waitFor(() => expect(documentFileService.openDocument).toHaveBeenLastCalledWith('top', '.txt', undefined));
     chooseTileEntry('A', '下载');
-    await waitFor(() => expect(documentFileService.downloadFolder).toHaveBeenLastCalledWith('f1', 'A', undefined));
-
     fireEvent.doubleClick(tile('A'));
     fireEvent.doubleClick(tile('B'));
     fireEvent.doubleClick(tile('Deep.docx'));
-    await waitFor(() => expect(documentFileService.openDocument).toHaveBeenLastCalledWith('deep', '.docx', 'f1/f2'));
     chooseTileEntry('Deep.docx', '下载');
-    // The content saved is the content file's current text, not the index's creation text.
-    await waitFor(() =>
-      expect(documentFileService.downloadDocument).toHaveBeenLastCalledWith('deep', 'current deep', 'Deep', '.docx'),
-    );
+    await waitFor(() => expect(host.callsOf('save_document_dialog')).toHaveLength(1));
+    expect(host.callsOf('open_document_file').map((c) => c.args)).toEqual([
+      { documentId: 'top', userId: device, extension: '.txt', parentId: null },
+      { documentId: 'deep', userId: device, extension: '.docx', parentId: 'f1/f2' },
+    ]);
+    expect(host.callsOf('download_folder').map((c) => c.args)).toEqual([{ folderId: 'f1', folderName: 'A', userId: device, parentId: null }]);
+    expect(host.callsOf('save_document_dialog')[0].args).toEqual({ documentId: 'deep', content: 'rewritten', suggestedName: 'Deep', extension: '.docx' });
   });
 
-  it('failures of open and download are reported by the hook with their action names', async () => {
-    const { documentFileService } = vi.mocked(deps);
-    documentFileService.openDocument.mockRejectedValueOnce('用户取消选择');
-    documentFileService.downloadFolder.mockRejectedValueOnce('用户取消选择');
+  it('failures of open and download are reported by the hook with their action names, none on screen', async () => {
+    host.fail('open_document_file', '打开文件失败: no application').fail('download_folder', '用户取消选择');
     await showPage([item('d1', 'Notes', 'txt'), item('f1', 'Plans', 'folder')]);
     chooseTileEntry('Notes.txt', '打开');
     chooseTileEntry('Plans', '下载');
-    await waitFor(() => expect(errorMock).toHaveBeenCalledTimes(2));
-    expect(errorMock.mock.calls.map(([e, o]) => [e, o!.context!.action, o!.showToast])).toEqual([
-      ['用户取消选择', 'openItem', false],
+    await waitFor(() => expect(reports('useUnifiedDocuments')).toHaveLength(2));
+    expect(reports('useUnifiedDocuments')).toEqual([
+      ['打开文件失败: no application', 'openItem', false],
       ['用户取消选择', 'downloadFolder', false],
     ]);
   });
 
-  it('delete passes the resource type; a failed delete is reported twice, the second with a notification', async () => {
-    const { KnowledgeService } = vi.mocked(deps);
-    await showPage([item('d1', 'Notes', 'txt'), item('f1', 'Plans', 'folder')]);
+  it('delete removes the folder with its children; a failed delete is reported twice, the second with a notification', async () => {
+    host.on('delete_folder', () => null);
+    await showPage([item('d1', 'Notes', 'txt'), item('f1', 'Plans', 'folder'), item('d2', 'Inner', 'txt', 'f1')]);
     chooseTileEntry('Plans', '删除');
-    await waitFor(() => expect(KnowledgeService.deleteResource).toHaveBeenCalledWith({ id: 'f1', type: 'folder' }));
-    KnowledgeService.deleteResource.mockRejectedValueOnce(new Error('Document not found'));
+    await waitFor(() => expect(labels()).toEqual(['Notes.txt']));
+    expect(index().map((i) => i.id)).toEqual(['d1']);
+    host.fail('save_data', 'disk full', (a) => a.key.endsWith('index.json'));
     chooseTileEntry('Notes.txt', '删除');
-    await waitFor(() => expect(errorMock).toHaveBeenCalledTimes(2));
-    expect(KnowledgeService.deleteResource).toHaveBeenLastCalledWith({ id: 'd1', type: 'document' });
-    expect(errorMock.mock.calls.map(([, o]) => [o!.context, o!.showToast])).toEqual([
-      [{ source: 'useUnifiedDocuments', action: 'deleteItem' }, false],
-      [{ source: 'UnifiedKnowledgeManager', action: 'deleteItem' }, true],
-    ]);
+    await waitFor(() => expect(reports('UnifiedKnowledgeManager')).toHaveLength(1));
+    expect(reports('useUnifiedDocuments')).toEqual([[expect.anything(), 'deleteItem', false]]);
+    expect(reports('UnifiedKnowledgeManager')).toEqual([[expect.anything(), 'deleteItem', true]]);
   });
 
-  it('a change notification reloads the list and tells the root; a failed reload keeps the list', async () => {
+  it('a change made elsewhere reloads the list and tells the root; a failed reload keeps the list', async () => {
     const changed = await showPage([item('d1', 'Notes', 'txt')]);
-    fake.state.items = [item('d2', 'Fresh', 'txt'), item('d1', 'Notes', 'txt')];
-    act(() => fake.state.subscribers.forEach((cb) => cb()));
+    await act(() => KnowledgeService.createDocument({ title: 'Fresh' }));
     await waitFor(() => expect(labels()).toEqual(['Fresh.txt', 'Notes.txt']));
     expect(changed).toHaveBeenCalledTimes(1);
 
-    vi.mocked(deps).KnowledgeService.listDocuments.mockRejectedValueOnce(new Error('boom'));
-    act(() => fake.state.subscribers.forEach((cb) => cb()));
-    await waitFor(() => expect(errorMock.mock.calls[0]?.[1]?.context).toEqual({ source: 'useUnifiedDocuments', action: 'reloadDocuments' }));
-    expect(labels()).toEqual(['Fresh.txt', 'Notes.txt']);
+    vi.spyOn(KnowledgeService, 'listDocuments').mockRejectedValueOnce(new Error('read failed'));
+    act(() => documentEventManager.notify());
+    await waitFor(() => expect(reports('useUnifiedDocuments')).toEqual([['read failed', 'reloadDocuments', false]]));
     expect(changed).toHaveBeenCalledTimes(2);
+    expect(labels()).toEqual(['Fresh.txt', 'Notes.txt']);
   });
 });

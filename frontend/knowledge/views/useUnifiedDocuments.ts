@@ -3,14 +3,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { handleError } from '../../data/errors/ErrorHandlingService';
 import { createLogger } from '../../data/logging/logger';
 import { documentExtension } from './documentTile';
-import {
-  KnowledgeService,
-  documentEventManager,
-  documentFileService,
-  documentFolderService,
-  useNavigationStore,
-  type KnowledgeItem,
-} from './knowledgeDeps';
+import { documentEventManager } from '../DocumentEventManager';
+import { documentFileService } from '../DocumentFileService';
+import { documentFolderService } from '../DocumentFolderService';
+import { KnowledgeService } from '../KnowledgeService';
+import { useNavigationStore } from '../navigationStore';
+import type { KnowledgeItem } from '../types';
 
 const logger = createLogger('useUnifiedDocuments');
 

@@ -3,7 +3,7 @@ import { styleFactory } from '../../styles/StyleFactory';
 import { themeService } from '../../theme/ThemeService';
 import { Icon } from '../base/Icon';
 import { useHover } from '../base/useHover';
-import { useKnowledgeOperations } from '../../../knowledge/views/knowledgeDeps';
+import { useKnowledgeOperations } from '../../../knowledge/useKnowledgeOperations';
 import { copyMessageToClipboard } from './copyMessageToClipboard';
 import type { DisplayMessage } from './displayMessage';
 

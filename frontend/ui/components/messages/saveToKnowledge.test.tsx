@@ -5,7 +5,7 @@ import type { DisplayMessage } from './displayMessage';
 import { AIMessageActions, replyDocumentTitle } from './MessageActions';
 
 const createDocument = vi.hoisted(() => vi.fn());
-vi.mock('../../../knowledge/views/knowledgeDeps', () => ({ useKnowledgeOperations: () => ({ createDocument }) }));
+vi.mock('../../../knowledge/useKnowledgeOperations', () => ({ useKnowledgeOperations: () => ({ createDocument }) }));
 
 const reply = { id: 'a1', role: 'assistant', content: '## 结果\n\n你好' } as DisplayMessage;
 const button = () => screen.getAllByRole('button')[1];
