@@ -88,7 +88,7 @@ test('the knowledge page creates and shows a folder and documents; a reply is sa
     await p.screenshot('knowledge-page');
 
     // A reply saved from its action row becomes a top-level text document.
-    await click(await driver.findElement(By.css('[title="知识库"]')));
+    await click(await driver.findElement(By.css('[title="消息"]')));
     await click(await p.waitFor(By.xpath("//button[contains(., '新建')]")));
     await p.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
     const input = await driver.findElement(By.css('textarea'));
