@@ -24,10 +24,14 @@ function seed(n) {
   const parent = items.find((i) => i.fileType === 'folder');
   for (const item of items.slice(n - nested)) if (item !== parent) item.parentId = parent.id;
   items.reverse(); // newest first
-  const topLevel = items.filter((i) => !i.parentId).length;
+  const top = items.filter((i) => !i.parentId);
+  const topLevel = top.length;
+  const last = top[top.length - 1];
+  const lastLabel = last.fileType === 'folder' ? last.title : `${last.title}.txt`;
   const models = [{ id: 'model_a', name: 'a', provider: 'DeepSeek', modelName: 'deepseek-chat', apiKey: 'k', baseUrl: 'http://127.0.0.1:9', logo: '/deepseek.png', createdAt: new Date(start).toISOString() }];
   return {
     topLevel,
+    lastLabel,
     files: {
       'corvane/device_id.json': JSON.stringify({ deviceId: device, createdAt: start }),
       [`corvane/user_${device}/knowledge/index.json`]: JSON.stringify(items),
@@ -36,16 +40,28 @@ function seed(n) {
   };
 }
 
-// Click a tool-strip button, then two frames after `expected` elements matching `selector` are in the page.
-const OPEN = `const [title, selector, expected, done] = arguments;
+// Click a tool-strip button; two frames after the first element matching `selector` is in the page,
+// the page has painted its first screen.
+const OPEN = `const [title, selector, done] = arguments;
   const t0 = performance.now();
   document.querySelector('[title="' + title + '"]').click();
   const wait = () => {
-    if (document.querySelectorAll(selector).length >= expected)
-      requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
+    if (document.querySelector(selector)) requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
     else requestAnimationFrame(wait);
   };
   requestAnimationFrame(wait);`;
+// Scroll the open page to its end; two frames after the last tile is in the page.
+const TO_END = `const [label, done] = arguments;
+  const scroller = document.querySelector('[data-testid="document-grid"]').parentElement;
+  const t0 = performance.now();
+  scroller.scrollTop = scroller.scrollHeight;
+  const last = () => [...document.querySelectorAll('[data-testid="document-label"]')].some((e) => e.textContent === label);
+  const wait = () => {
+    if (last()) requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
+    else requestAnimationFrame(wait);
+  };
+  requestAnimationFrame(wait);`;
+// Back to the chat through the messages button (a second click on a page's own button folds the sidebar).
 const CLOSE = `const [title, done] = arguments;
   document.querySelector('[title="' + title + '"]').click();
   requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 200)));`;
@@ -55,27 +71,42 @@ const stats = (xs) => {
   return { min: +s[0].toFixed(1), median: +s[Math.floor(s.length / 2)].toFixed(1), max: +s[s.length - 1].toFixed(1) };
 };
 
-const { topLevel, files } = seed(total);
+const { topLevel, lastLabel, files } = seed(total);
 const p = await startProgram({ name: 'bench-knowledge-page', files });
 try {
   await p.waitFor(p.By.css('[title="知识库"]'), 20000);
   await new Promise((r) => setTimeout(r, 2000));
   const page = [];
   const models = [];
+  const inPage = [];
   for (let i = 0; i < runs + 1; i++) {
-    const a = await p.driver.executeAsyncScript(OPEN, '知识库', '[data-testid="document-item"]', topLevel);
-    await p.driver.executeAsyncScript(CLOSE, '知识库');
-    const b = await p.driver.executeAsyncScript(OPEN, '市场', '[data-testid="model-item"]', 1);
-    await p.driver.executeAsyncScript(CLOSE, '市场');
+    const a = await p.driver.executeAsyncScript(OPEN, '知识库', '[data-testid="document-item"]');
+    const end = await p.driver.executeAsyncScript(TO_END, lastLabel);
+    await p.driver.executeAsyncScript(CLOSE, '消息');
+    const b = await p.driver.executeAsyncScript(OPEN, '市场', '[data-testid="model-item"]');
+    await p.driver.executeAsyncScript(CLOSE, '消息');
     if (i > 0) {
       // the first round warms the page's code paths
       page.push(a);
+      inPage.push(end);
       models.push(b);
     }
   }
+  // Part of the page's time: reading and parsing the index through the host.
+  const reads = [];
+  for (let i = 0; i < runs; i++) {
+    reads.push(
+      await p.driver.executeAsyncScript(
+        `const done = arguments[1]; const t0 = performance.now();
+         window.__CORVANE_INTERNALS__.invoke('load_data', { key: arguments[0] })
+           .then((text) => { JSON.parse(text); done(performance.now() - t0); });`,
+        `user_${device}/knowledge/index.json`,
+      ),
+    );
+  }
   const k = stats(page);
   const m = stats(models);
-  console.log(JSON.stringify({ items: total, tilesShown: topLevel, runs, knowledgePageMs: k, modelsPageMs: m, ratioOfMedians: +(k.median / m.median).toFixed(1) }));
+  console.log(JSON.stringify({ items: total, tilesShown: topLevel, runs, knowledgePageMs: k, scrollToLastTileMs: stats(inPage), modelsPageMs: m, indexReadMs: stats(reads), ratioOfMedians: +(k.median / m.median).toFixed(1) }));
 } finally {
   await p.stop();
 }

@@ -96,12 +96,10 @@ export const DocumentItem = memo(function DocumentItem({
           {getDocumentDisplayName(document)}
         </div>
       )}
-      <ContextMenu
-        items={buildDocumentMenuItems(document, onAction)}
-        visible={menu !== null}
-        position={menu ?? { x: 0, y: 0 }}
-        onClose={() => setMenu(null)}
-      />
+      {/* Mounted only while open: a large grid carries no idle menus. */}
+      {menu ? (
+        <ContextMenu items={buildDocumentMenuItems(document, onAction)} visible position={menu} onClose={() => setMenu(null)} />
+      ) : null}
     </div>
   );
 });

@@ -253,3 +253,39 @@ describe('UnifiedKnowledgeManager', () => {
     expect(labels()).toEqual(['Fresh.txt', 'Notes.txt']);
   });
 });
+
+describe('DocumentGrid of a large folder', () => {
+  it('keeps only the rows in and near view in the page, padding for the rest, and follows the scroll', async () => {
+    const { DocumentGrid } = await import('./DocumentGrid');
+    // jsdom lays nothing out: tiles 100 px high in a 700 px scroller whose grid moves as it scrolls.
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.dataset.testid === 'document-item' ? 100 : 0;
+    });
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(700);
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const top = this.dataset.testid === 'document-grid' ? -this.parentElement!.scrollTop : 0;
+      return { top, left: 0, right: 0, bottom: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) };
+    });
+    const many = Array.from({ length: 1000 }, (_, i) => item(`i${i}`, `D${i}`, 'txt'));
+    const f = () => undefined;
+    render(
+      <div data-testid="scroller">
+        <DocumentGrid documents={many} onDelete={f} onRename={f} onOpen={f} onDownload={f} />
+      </div>,
+    );
+    const grid = screen.getByTestId('document-grid');
+    // 700 px of 112 px rows: 7 rows in view, 2 below, 8 tiles a row.
+    expect(labels()).toHaveLength(72);
+    expect(labels()[0]).toBe('D0.txt');
+    expect(grid.style.paddingTop).toBe('0px');
+    expect(grid.style.paddingBottom).toBe(`${(125 - 9) * 112}px`);
+
+    const scroller = screen.getByTestId('scroller');
+    scroller.scrollTop = 124 * 112;
+    act(() => void scroller.dispatchEvent(new Event('scroll')));
+    expect(labels().at(-1)).toBe('D999.txt');
+    expect(labels()).not.toContain('D0.txt');
+    expect(grid.style.paddingBottom).toBe('0px');
+    expect(parseInt(grid.style.paddingTop)).toBe((124 - 2) * 112);
+  });
+});
