@@ -1,5 +1,5 @@
 // Opening the knowledge page over a knowledge base of N items (default 2000): time from the click on
-// "知识库" until the tiles have painted, against opening the models page in the same program as reference.
+// "知识库" until its first screen of tiles has painted, against opening the models page in the same program.
 // Usage: node run.mjs [items]   (needs a display; BENCH_RUNS rounds, default 15)
 import { startProgram } from '../../e2e/harness.js';
 
