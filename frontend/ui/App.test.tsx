@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as flow from '../agent/messageProcessor';
 import { useChatStore } from '../data/chat/chatStore';
+import { useNavigationStore } from '../knowledge/navigationStore';
 import { installFakeHost, type FakeHost } from '../test-support/fakeHost';
 import { App } from './App';
 import { useUIStore } from './stores/uiStore';
@@ -65,10 +66,14 @@ describe('App layout', () => {
     await renderWithConversation();
     fireEvent.click(screen.getByTitle('市场'));
     expect(screen.queryByTestId('chat-area')).toBeNull();
+    expect(useNavigationStore.getState().currentView).toBe('models');
     fireEvent.click(screen.getByTitle('知识库'));
     expect(useUIStore.getState()).toMatchObject({ isAIManagerActive: false, isKnowledgeBaseActive: true });
+    expect(screen.getByTestId('knowledge-manager')).toBeTruthy();
+    expect(useNavigationStore.getState().currentView).toBe('knowledge');
     fireEvent.doubleClick(screen.getAllByTestId('chat-item')[0]);
     expect(screen.getByTestId('chat-area')).toBeTruthy();
+    expect(useNavigationStore.getState().currentView).toBe('chat');
     fireEvent.click(screen.getByTitle('市场'));
     fireEvent.click(screen.getByTitle('消息'));
     expect(screen.getByTestId('chat-area')).toBeTruthy();

@@ -1,4 +1,6 @@
 // Places in the window that neighbouring subsystems fill; each becomes one import when it lands.
+import { useNavigationStore } from '../knowledge/navigationStore';
+import { UnifiedKnowledgeManager } from '../knowledge/views/UnifiedKnowledgeManager';
 import { NotificationCenter } from './components/notifications/NotificationCenter';
 
 /** The title bar's notification centre (downloads and missions). */
@@ -8,11 +10,10 @@ export function NotificationCenterSlot() {
 
 /** The knowledge page. */
 export function KnowledgePageSlot({ onDocumentsChanged }: { onDocumentsChanged: () => void }) {
-  void onDocumentsChanged;
-  return null;
+  return <UnifiedKnowledgeManager onDocumentsChanged={onDocumentsChanged} />;
 }
 
 /** Records which page is shown for the navigation store. */
 export function recordCurrentView(view: 'chat' | 'models' | 'knowledge'): void {
-  void view;
+  useNavigationStore.getState().setCurrentView(view);
 }

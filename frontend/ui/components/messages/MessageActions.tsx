@@ -3,10 +3,12 @@ import { styleFactory } from '../../styles/StyleFactory';
 import { themeService } from '../../theme/ThemeService';
 import { Icon } from '../base/Icon';
 import { useHover } from '../base/useHover';
+import { useKnowledgeOperations } from '../../../knowledge/useKnowledgeOperations';
 import { copyMessageToClipboard } from './copyMessageToClipboard';
 import type { DisplayMessage } from './displayMessage';
 
 const COPIED_MS = 1500;
+const SAVED_MS = 1500;
 
 /** One button of a message's action row. */
 export function ActionButton({ title, icon, onClick }: { title: string; icon: string; onClick: () => void }) {
@@ -51,6 +53,44 @@ export function CopyMessageButton({ message }: { message: DisplayMessage }) {
   return <ActionButton title={copied ? '已复制' : '复制'} icon={copied ? 'check' : 'copy'} onClick={() => void onClick()} />;
 }
 
+/** `AI_Response_12-24, 09:05 PM` for 9:05 in the evening of 24 December, local time. */
+export function replyDocumentTitle(now: Date): string {
+  const stamp = now
+    .toLocaleString('en-US', { month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', hour12: true })
+    .replace(/\//g, '-')
+    // Newer ICU puts a narrow no-break space before AM/PM; titles keep the plain one.
+    .replace(/[\u202f\u00a0]/g, ' ');
+  return `AI_Response_${stamp}`;
+}
+
+/** Saves the reply as a new text document at the knowledge base's top level. */
+export function SaveToKnowledgeButton({ message }: { message: DisplayMessage }) {
+  const { createDocument } = useKnowledgeOperations();
+  const [saved, setSaved] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // A second click while the first save is still running must not make a second document.
+  const inFlight = useRef(false);
+  useEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+    },
+    [],
+  );
+  const onClick = async () => {
+    if (saved || inFlight.current) return;
+    inFlight.current = true;
+    try {
+      const answer = await createDocument('txt', null, { filename: replyDocumentTitle(new Date()), content: message.content });
+      if (!answer.success) return; // reported by the knowledge operations
+    } finally {
+      inFlight.current = false;
+    }
+    setSaved(true);
+    timer.current = setTimeout(() => setSaved(false), SAVED_MS);
+  };
+  return <ActionButton title={saved ? '已保存' : '保存到知识库'} icon={saved ? 'check' : 'folder'} onClick={() => void onClick()} />;
+}
+
 function ActionRow({ align, children }: { align: 'left' | 'right'; children: ReactNode }) {
   const style: CSSProperties = {
     display: 'flex',
@@ -71,6 +111,7 @@ export function AIMessageActions({ message }: { message: DisplayMessage }) {
   return (
     <ActionRow align="left">
       <CopyMessageButton message={message} />
+      <SaveToKnowledgeButton message={message} />
     </ActionRow>
   );
 }
