@@ -151,8 +151,8 @@ describe('MessageItem', () => {
     await act(async () => {
       StreamingStore.startStream('live2', 'm1');
       StreamingStore.updateContent('live2', { content: text, reasoning: '', modelId: 'm1' });
-      await new Promise((r) => setTimeout(r, 30));
     });
+    await waitFor(() => expect(screen.getByTestId('live-reply').querySelector('pre code')).not.toBeNull());
     const heading = screen.getByTestId('live-reply').querySelector('h2')!;
     const code = screen.getByTestId('live-reply').querySelector('pre code')!;
     await act(async () => {
