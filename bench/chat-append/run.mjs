@@ -42,10 +42,21 @@ function seed(count) {
 }
 
 const ROUNDS_SCRIPT = `
-const [conv, rounds, done] = arguments;
+const [conv, rounds, key, done] = arguments;
 const { chatOrchestration, messageStorage } = window.__corvaneBench;
+const I = window.__CORVANE_INTERNALS__;
 (async () => {
-  const append = [], withCounters = [];
+  const append = [], withCounters = [], bareLoadSave = [], bareSave = [];
+  for (let r = 0; r < rounds; r++) {
+    // The floor in the same page: the file itself crossing the bridge (read and write, or write only).
+    let t0 = performance.now();
+    const text = await I.invoke('load_data', { key });
+    await I.invoke('save_data', { key, value: text });
+    bareLoadSave.push(performance.now() - t0);
+    t0 = performance.now();
+    await I.invoke('save_data', { key, value: text });
+    bareSave.push(performance.now() - t0);
+  }
   for (let r = 0; r < rounds; r++) {
     let t = performance.now();
     await messageStorage.addMessage(conv, { role: 'user', content: '追加的消息 ' + r });
@@ -54,7 +65,7 @@ const { chatOrchestration, messageStorage } = window.__corvaneBench;
     await chatOrchestration.addMessage(conv, { role: 'assistant', content: '追加的回复 ' + r });
     withCounters.push(performance.now() - t);
   }
-  done({ append, withCounters });
+  done({ append, withCounters, bareLoadSave, bareSave });
 })().catch((e) => done({ error: String(e && e.stack || e) }));
 `;
 
@@ -67,7 +78,7 @@ for (const size of SIZES) {
   try {
     await program.driver.manage().setTimeouts({ script: 600000 });
     await program.driver.executeScript(bundle);
-    const result = await program.driver.executeAsyncScript(ROUNDS_SCRIPT, CONV, ROUNDS[size]);
+    const result = await program.driver.executeAsyncScript(ROUNDS_SCRIPT, CONV, ROUNDS[size], `user_${DEVICE}/chat/messages/${CONV}/messages.json`);
     if (result.error) throw new Error(result.error);
     const bytes = Buffer.byteLength(files[`corvane/user_${DEVICE}/chat/messages/${CONV}/messages.json`]);
     rows.push({
@@ -75,6 +86,10 @@ for (const size of SIZES) {
       fileKiB: Math.round(bytes / 1024),
       appendMedianMs: +median(result.append).toFixed(2),
       withCountersMedianMs: +median(result.withCounters).toFixed(2),
+      bareLoadSaveMs: +median(result.bareLoadSave).toFixed(2),
+      bareSaveMs: +median(result.bareSave).toFixed(2),
+      appendVsLoadSave: +(median(result.append) / median(result.bareLoadSave)).toFixed(2),
+      appendVsSave: +(median(result.append) / median(result.bareSave)).toFixed(2),
     });
   } finally {
     try {

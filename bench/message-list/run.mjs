@@ -99,8 +99,10 @@ async function once(n) {
        const painted = (key, next) => requestAnimationFrame(() => requestAnimationFrame(() => {
          out[key] = performance.now() - t0; next();
        }));
+       // A windowed list never holds every row: "full" is then its first complete window.
        const waitAll = () => {
-         if (document.querySelectorAll('[data-testid="message-row"]').length >= expected) painted('full', () => done(out));
+         if (document.querySelectorAll('[data-testid="message-row"]').length >= expected || document.querySelector('[data-spacer]'))
+           painted('full', () => { out.rows = document.querySelectorAll('[data-testid="message-row"]').length; out.elements = document.getElementsByTagName('*').length; done(out); });
          else requestAnimationFrame(waitAll);
        };
        const waitFirst = () => {
@@ -121,7 +123,7 @@ async function once(n) {
     await new Promise((r) => setTimeout(r, 1500));
     const highlighted = await p.driver.executeScript('return document.querySelectorAll("pre code.hljs").length');
     const mem = webProcesses(p.dataHome).map(memoryKiB);
-    return { ms: t.first, full: t.full, warm: warm.first, highlighted, rssMiB: mem.reduce((a, m) => a + m.rss, 0) / 1024, pssMiB: mem.reduce((a, m) => a + m.pss, 0) / 1024 };
+    return { ms: t.first, full: t.full, warm: warm.first, rows: t.rows, elements: t.elements, highlighted, rssMiB: mem.reduce((a, m) => a + m.rss, 0) / 1024, pssMiB: mem.reduce((a, m) => a + m.pss, 0) / 1024 };
   } finally {
     await p.stop();
   }
@@ -140,6 +142,8 @@ for (const n of counts) {
     webProcessRssMiB: Math.round(median(samples.map((s) => s.rssMiB))),
     webProcessPssMiB: Math.round(median(samples.map((s) => s.pssMiB))),
     highlightedBlocks: samples[0].highlighted,
+    rowsInPage: samples[0].rows,
+    elementsInPage: samples[0].elements,
     samplesMs: samples.map((s) => Math.round(s.ms)),
   };
   results.push(r);

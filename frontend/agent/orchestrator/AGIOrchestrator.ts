@@ -17,6 +17,7 @@ import { createRunPlugins, loadEnabledSkills } from '../tools/runPlugins';
 import { ensureToolCallIds, wireToolCall } from '../tools/toolCallIds';
 import { ToolPlatform } from '../tools/ToolPlatform';
 import type { ToolCall } from '../tools/types';
+import { ROUND_START_LINE } from './roundText';
 
 const logger = createLogger('AGIOrchestrator');
 
@@ -258,6 +259,7 @@ export class AGIOrchestrator {
           'running',
         );
         this.syncMemoryToStore();
+        if (round > 1) output.writeText(ROUND_START_LINE);
         const answer = await ModelCaller.callStream(
           { model: this.config.mainModel, messages: conversation, tools, signal: this.signal },
           (chunk) => output.write(chunk),

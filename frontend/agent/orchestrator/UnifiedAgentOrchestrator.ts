@@ -7,6 +7,7 @@ import type { AgentRunRequest, AgentRunResult } from '../messageProcessor/types'
 import { modelOrchestration } from '../../data/models/ModelOrchestration';
 import { AGIOrchestrator } from './AGIOrchestrator';
 import { businessDependencies } from '../../knowledge/businessDependencies';
+import { isRoundStart, roundSeparator } from './roundText';
 
 export const NO_MODEL_ERROR = '请先添加模型。点击侧边栏的模型图标添加您的 AI 模型。';
 
@@ -84,6 +85,8 @@ export class UnifiedAgentOrchestrator {
     let content = '';
     let reasoning = '';
     let runError: string | null = null;
+    // A new round began after text: its first text is kept apart from what came before.
+    let roundPending = false;
 
     const handle = (payloads: string[]) => {
       let changed = false;
@@ -95,13 +98,23 @@ export class UnifiedAgentOrchestrator {
         }
         const data = parsePayload(payload) as Record<string, any> | undefined;
         if (data === undefined || data === null || typeof data !== 'object') continue;
+        if (isRoundStart(data)) {
+          if (content) roundPending = true;
+          continue;
+        }
         if (data.type === 'orchestrator') continue;
         if (!('choices' in data) && typeof data.error === 'string') {
           runError = data.error;
           continue;
         }
         const delta = Array.isArray(data.choices) ? data.choices[0]?.delta : undefined;
-        if (delta && typeof delta.content === 'string' && delta.content) content += delta.content;
+        if (delta && typeof delta.content === 'string' && delta.content) {
+          if (roundPending) {
+            content += roundSeparator(content, delta.content);
+            roundPending = false;
+          }
+          content += delta.content;
+        }
         if (delta && typeof delta.reasoning_content === 'string' && delta.reasoning_content) {
           reasoning += delta.reasoning_content;
         }

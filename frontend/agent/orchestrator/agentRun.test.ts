@@ -154,7 +154,7 @@ describe('one send, end to end', () => {
     });
     const { conversationId } = await send('请翻译');
     const r = reply(conversationId);
-    expect(r.content).toBe('我来委托。结果：你好');
+    expect(r.content).toBe('我来委托。\n\n结果：你好');
 
     const mainRequests = provider.requests.filter((q) => q.body.model === 'main-model');
     const followUp = mainRequests[1].body.messages;
@@ -199,7 +199,35 @@ describe('one send, end to end', () => {
           : { status: 200, chunks: splitBytes(sseText([ev({ content: '开头' })]), 2) },
     });
     const { conversationId } = await send('glue');
-    expect(reply(conversationId).content).toBe('尾巴开头');
+    expect(reply(conversationId).content).toBe('尾巴\n\n开头');
+  });
+
+  it('keeps the rounds of one reply apart, so a round that starts with a heading shows it; live and stored agree', async () => {
+    byModel({
+      'main-model': (_r, n) =>
+        n === 1
+          ? answer({ content: '我请助手整理一下。', toolCalls: [{ id: 'c1', name: 'no_such_tool', arguments: '{}' }] })
+          : n === 2
+            ? answer({ toolCalls: [{ id: 'c2', name: 'no_such_tool', arguments: '{}' }] })
+            : answer({ content: '## 结果\n\n完成。', chunks: 7 }),
+    });
+    const ids = replyIds();
+    let live = '';
+    const orig = StreamingStore.updateContent.bind(StreamingStore);
+    vi.spyOn(StreamingStore, 'updateContent').mockImplementation((id, u) => {
+      live = u.content ?? live;
+      return orig(id, u);
+    });
+    const { conversationId } = await send('整理');
+    const want = '我请助手整理一下。\n\n## 结果\n\n完成。';
+    expect(live).toBe(want);
+    expect(reply(conversationId).content).toBe(want);
+    expect(StreamingStore.getStreamSnapshot(ids[0])?.content).toBe(want);
+    const storedKey = [...h.host.files.keys()].find((k) => k.endsWith(`${conversationId}/messages.json`))!;
+    expect(JSON.parse(h.host.files.get(storedKey)!).at(-1).content).toBe(want);
+    // The model is sent each round's own text, without the separator.
+    const sent = provider.requests.at(-1)!.body.messages as { role: string; content: string }[];
+    expect(sent.filter((m) => m.role === 'assistant').map((m) => m.content)).toEqual(['我请助手整理一下。', '']);
   });
 
   it('stops after 50 rounds of tool calls and still completes', async () => {

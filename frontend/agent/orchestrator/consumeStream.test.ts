@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { StreamingStore } from '../streaming/streamingStore';
 import { UnifiedAgentOrchestrator } from './UnifiedAgentOrchestrator';
 import type { AgentRunRequest } from '../messageProcessor/types';
+import { ROUND_START_LINE } from './roundText';
 
 const enc = new TextEncoder();
 const stream = (...parts: string[]) =>
@@ -74,5 +75,24 @@ describe('consumeStream', () => {
     });
     await unified.consumeStream(body, req);
     expect(req.replaceMessage).toHaveBeenCalledWith('c', 'r4', expect.objectContaining({ content: 'so far' }));
+  });
+
+  it.each([
+    { label: 'glued rounds get a blank line', rounds: ['我请助手整理一下。', '## 结果'], want: '我请助手整理一下。\n\n## 结果' },
+    { label: 'one line feed on the left is completed', rounds: ['a\n', 'b'], want: 'a\n\nb' },
+    { label: 'one on each side is a blank line already', rounds: ['a\n', '\nb'], want: 'a\n\nb' },
+    { label: 'a blank line holding spaces counts', rounds: ['a\n  ', '\nb'], want: 'a\n  \nb' },
+    { label: 'the next round brings its own', rounds: ['a', '\n\nb'], want: 'a\n\nb' },
+    { label: 'a round without text adds nothing', rounds: ['a', '', 'b'], want: 'a\n\nb' },
+    { label: 'nothing before the first text', rounds: ['', 'b'], want: 'b' },
+  ])('rounds: $label', async ({ rounds, want }) => {
+    const req = request('round');
+    const parts = rounds.flatMap((text, k) => [
+      ...(k > 0 ? [ROUND_START_LINE] : []),
+      ...(text ? [delta({ content: text }), delta({ content: '' })] : []),
+      'data: [DONE]\n\n',
+    ]);
+    await unified.consumeStream(stream(...parts, 'data: [DONE]\n\n'), req);
+    expect(req.replaceMessage).toHaveBeenCalledWith('c', 'round', expect.objectContaining({ content: want }));
   });
 });

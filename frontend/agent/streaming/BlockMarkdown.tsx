@@ -1,9 +1,9 @@
 // Renders Markdown block by block: unchanged blocks are neither parsed nor rendered again and a
-// block's elements are kept for the next tree that shows the same text. A progressive render
-// does a bounded amount per frame; blocks not yet formatted show as plain text until a later
-// frame formats them.
+// block's elements are kept for the next tree that shows the same text, so a finished reply
+// reuses what its live view formatted. Every render does a bounded amount of formatting; blocks
+// not yet formatted show as plain text until a later frame formats them.
 import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { groupBlocks, splitMarkdownBlocks } from './markdownBlocks';
+import { createGroupSplitter } from './markdownBlocks';
 import { nextFrame } from './nextFrame';
 
 export type BlockRenderer = (blockText: string) => ReactNode;
@@ -11,8 +11,10 @@ export type BlockRenderer = (blockText: string) => ReactNode;
 const CACHE_LIMIT = 2000;
 /** Smallest group of blocks rendered as one. */
 const GROUP_CHARS = 1_200;
-/** Parsing allowed per render before the rest waits for the next frame (one group at least). */
-const PARSE_BUDGET_MS = 30;
+/** Parsing allowed per render before the rest waits for the next frame (one group at least):
+ *  a live text leaves room for the stream in each frame, a finished one formats most in one go. */
+const LIVE_PARSE_BUDGET_MS = 24;
+const PARSE_BUDGET_MS = 60;
 /** Already formatted text that may be mounted per render. */
 const MOUNT_BUDGET_CHARS = 12_000;
 
@@ -50,8 +52,12 @@ export function BlockMarkdown({ content, renderBlock, progressive = false }: Blo
   const [, setTick] = useState(0);
   // What each position showed formatted last time: those cost nothing to show again.
   const shown = useRef<Array<string | undefined>>([]);
-  const blocks = groupBlocks(splitMarkdownBlocks(content), GROUP_CHARS);
+  // A growing text is split again only from its last groups on.
+  const splitter = useRef<((text: string) => string[]) | null>(null);
+  splitter.current ??= createGroupSplitter(GROUP_CHARS);
+  const blocks = splitter.current(content);
   const cache = cacheOf(renderBlock);
+  const budget = progressive ? LIVE_PARSE_BUDGET_MS : PARSE_BUDGET_MS;
   const started = performance.now();
   let mounted = 0;
   let parsed = false;
@@ -59,7 +65,7 @@ export function BlockMarkdown({ content, renderBlock, progressive = false }: Blo
   const nodes = blocks.map((text, i) => {
     let node = cache.get(text);
     const fresh = shown.current[i] !== text;
-    if (node === undefined && (!progressive || !parsed || performance.now() - started < PARSE_BUDGET_MS)) {
+    if (node === undefined && (!parsed || performance.now() - started < budget)) {
       parsed = true;
       node = renderBlock(text);
       remember(cache, text, node);

@@ -3,7 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import ReactMarkdown from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { describe, expect, it } from 'vitest';
-import { groupBlocks, splitMarkdownBlocks } from './markdownBlocks';
+import { createGroupSplitter, groupBlocks, splitMarkdownBlocks } from './markdownBlocks';
 
 // Block elements are separated by line breaks in one document and not between documents.
 const html = (text: string) =>
@@ -45,6 +45,25 @@ describe('groupBlocks', () => {
     const partial = groupBlocks(splitMarkdownBlocks(full.slice(0, 1500)), 200);
     expect(partial.slice(0, -1)).toEqual(final.slice(0, partial.length - 1));
     expect(final.join('\n')).toBe(full);
+  });
+});
+
+describe('createGroupSplitter', () => {
+  // Texts whose cut decisions flip as their last line grows: a list marker that becomes text,
+  // a fence that closes, a definition that turns up late, a reply replaced by another.
+  const texts = [
+    Array.from({ length: 30 }, (_, i) => `## ${i}\n\ntext ${i}\n\n\`\`\`py\nprint(${i})\n\n\`\`\`\n`).join('\n'),
+    '- a\n\n- b\n\n-x not an item\n\npara\n\n' + 'y'.repeat(300) + '\n\n- c\n\n  cont\n\nend',
+    'p '.repeat(200) + '\n\n```\ncode\n\nmore\n```\n\n' + 'q '.repeat(200) + '\n\n[x]: http://late.example\n\nafter',
+  ];
+  it.each(texts.map((t, i) => [i, t]))('text %i: every step answers what a whole split answers', (_i, text) => {
+    const split = createGroupSplitter(120);
+    for (let cut = 0; cut <= text.length; cut++) {
+      const part = text.slice(0, cut);
+      expect(split(part)).toEqual(groupBlocks(splitMarkdownBlocks(part), 120));
+    }
+    expect(split(text)).toEqual(groupBlocks(splitMarkdownBlocks(text), 120));
+    expect(split('other\n\ntext')).toEqual(groupBlocks(splitMarkdownBlocks('other\n\ntext'), 120));
   });
 });
 

@@ -76,3 +76,40 @@ export function groupBlocks(blocks: string[], minChars: number): string[] {
   if (current.length) groups.push(current.join('\n'));
   return groups;
 }
+
+/**
+ * `groupBlocks(splitMarkdownBlocks(text), minChars)` for a text that mostly grows at its end:
+ * the groups before the last one are kept from the previous text when it is a prefix of the new
+ * one, and only the rest is split again. A group boundary before the previous text's last line
+ * stays a boundary however that line goes on, so only such groups are kept.
+ */
+export function createGroupSplitter(minChars: number): (text: string) => string[] {
+  let prevText = '';
+  let kept: string[] = [];
+  let keptChars = 0; // length of the kept groups' text, the "\n" after each included
+  let last: string[] = [];
+  const full = (text: string) => groupBlocks(splitMarkdownBlocks(text), minChars);
+  return (text: string) => {
+    if (text === prevText) return last;
+    let groups: string[];
+    if (keptChars > 0 && text.startsWith(prevText)) {
+      const tail = text.slice(keptChars);
+      groups = CROSS_BLOCK.some((re) => re.test(tail)) ? full(text) : kept.concat(groupBlocks(splitMarkdownBlocks(tail), minChars));
+    } else {
+      groups = full(text);
+    }
+    // Keep every group that ends before the start of the text's last line.
+    const lastLine = text.lastIndexOf('\n') + 1;
+    kept = [];
+    keptChars = 0;
+    for (let i = 0; i < groups.length - 1; i++) {
+      const end = keptChars + groups[i].length + 1;
+      if (end >= lastLine) break;
+      kept.push(groups[i]);
+      keptChars = end;
+    }
+    prevText = text;
+    last = groups;
+    return groups;
+  };
+}

@@ -184,6 +184,61 @@ describe('raw values and folders', () => {
   });
 });
 
+describe('the last text of changed files', () => {
+  const table = async () => provider.buildKey('chat', 'conversations.json');
+  const append = (id: string) => provider.modifyTable<{ id: string }>('chat', 'conversations.json', (r) => [...r, { id }]);
+  const loads = () => host.callsOf('load_data').filter((c) => c.args.key !== 'device_id.json').length;
+
+  it('answers the next change without reading the file, and any read sees what a change wrote', async () => {
+    await append('a');
+    await append('b');
+    await append('c');
+    expect(loads()).toBe(1);
+    expect(host.read(await table())).toBe('[{"id":"a"},{"id":"b"},{"id":"c"}]');
+    await expect(provider.loadAll('chat', 'conversations.json')).resolves.toEqual([{ id: 'a' }, { id: 'b' }, { id: 'c' }]);
+
+    // A raw value changed in the queue, under a key the host completes with ".json".
+    const raw = 'user_x/chat/messages/c1/messages.json';
+    const change = (text: string) =>
+      provider.withKeyLock(raw, async () => {
+        const before = await provider.loadRawStrict(raw);
+        await provider.saveRaw(raw, `${before ?? ''}${text}`);
+      });
+    await Promise.all([change('1'), change('2'), change('3')]);
+    expect(host.read(raw)).toBe('123');
+    await expect(provider.withKeyLock('user_x/chat/messages/c1/messages', () => provider.loadRawStrict(raw))).resolves.toBe('123');
+    // A deleted folder is read again from the host.
+    await provider.deleteDirectory('user_x/chat/messages/c1');
+    await change('4');
+    expect(host.read(raw)).toBe('4');
+  });
+
+  it.each([
+    { label: 'left the file as it was', wroteFirst: false, after: ['a', 'c'] },
+    { label: 'changed the file before failing', wroteFirst: true, after: ['a', 'b', 'c'] },
+  ])('a write that failed and $label: the next change reads the file as it is', async ({ wroteFirst, after }) => {
+    await append('a');
+    let armed = true;
+    host.fail('save_data', '写入文件失败: No space left on device (os error 28)', (args) => {
+      if (!armed) return false;
+      armed = false;
+      if (wroteFirst) host.write(args.key, args.value);
+      return true;
+    });
+    await expect(append('b')).rejects.toBe('写入文件失败: No space left on device (os error 28)');
+    await append('c');
+    expect(host.readJson<{ id: string }[]>(await table())!.map((r) => r.id)).toEqual(after);
+  });
+
+  it('a read outside a change refreshes what the next change starts from', async () => {
+    await append('a');
+    host.write(await table(), '[{"id":"outside"}]');
+    await provider.loadAll('chat', 'conversations.json');
+    await append('b');
+    expect(host.readJson<{ id: string }[]>(await table())!.map((r) => r.id)).toEqual(['outside', 'b']);
+  });
+});
+
 describe('secrets', () => {
   it('protects and reveals through the host, and passes clear and empty values through without a call', async () => {
     for (const secret of ['sk-abc123', '密钥-测试']) {

@@ -1,6 +1,7 @@
 // The front-end's one gateway to what the program keeps on disk: device identity, tables,
 // raw values, folders and secrets, all through the host's commands.
 import { invoke } from '../../bridge';
+import { getInternals } from '../../bridge/internals';
 import { createLogger } from '../logging/logger';
 import { DEVICE_ID_KEY, generateDeviceId, type DeviceIdRecord } from './deviceId';
 import { KeyQueue } from './keyQueue';
@@ -53,10 +54,26 @@ export function parseStoredArray<T>(text: string | null | undefined, key: string
   return parsed as T[];
 }
 
+/** The file a key names: the host appends ".json" to a key without a '.'. */
+function fileOf(key: string): string {
+  return key.includes('.') ? key : `${key}.json`;
+}
+
 export class HostStorageProvider {
   private deviceIdCache: string | null = null;
   private pendingDeviceId: Promise<string> | null = null;
   private readonly queue = new KeyQueue();
+  /**
+   * The last text of each file a queued change has read or written (null: no file). Every change
+   * of such a file goes through the per-key queue, so a read inside the next change is answered
+   * from here instead of carrying the whole file across the bridge again. Reads outside a change
+   * still go to the host (and refresh the entry); a failed read or write forgets it.
+   */
+  private readonly known = new Map<string, string | null>();
+  /** Files whose queued change is running now. */
+  private readonly changing = new Set<string>();
+  /** The host the cached texts came from (a page has one; tests swap it). */
+  private knownHost: unknown = undefined;
 
   // ---- device identity ----
 
@@ -123,7 +140,73 @@ export class HostStorageProvider {
 
   /** Runs `task` after every earlier queued change of `key` has settled. */
   withKeyLock<T>(key: string, task: () => Promise<T>): Promise<T> {
-    return this.queue.run(key, task);
+    const file = fileOf(key);
+    return this.queue.run(key, async () => {
+      this.changing.add(file);
+      try {
+        return await task();
+      } finally {
+        this.changing.delete(file);
+      }
+    });
+  }
+
+  // ---- load_data, save_data and delete_data, through the cache of changed files ----
+
+  private sameHost(): void {
+    const host = getInternals();
+    if (host !== this.knownHost) {
+      this.known.clear();
+      this.knownHost = host;
+    }
+  }
+
+  private async hostLoad(key: string): Promise<string | null> {
+    this.sameHost();
+    const file = fileOf(key);
+    if (this.changing.has(file) && this.known.has(file)) return this.known.get(file)!;
+    let text: string | null;
+    try {
+      text = (await invoke<string | null>('load_data', { key })) ?? null;
+    } catch (err) {
+      this.known.delete(file);
+      throw err;
+    }
+    if (this.changing.has(file) || this.known.has(file)) this.known.set(file, text);
+    return text;
+  }
+
+  private async hostSave(key: string, value: string): Promise<void> {
+    this.sameHost();
+    const file = fileOf(key);
+    try {
+      await invoke<null>('save_data', { key, value });
+    } catch (err) {
+      // Whether the file changed is not known here: the next read asks the host.
+      this.known.delete(file);
+      throw err;
+    }
+    if (this.changing.has(file) || this.known.has(file)) this.known.set(file, value);
+  }
+
+  private async hostDelete(key: string): Promise<void> {
+    this.sameHost();
+    const file = fileOf(key);
+    try {
+      await invoke<null>('delete_data', { key });
+    } catch (err) {
+      this.known.delete(file);
+      throw err;
+    }
+    if (this.known.has(file)) this.known.set(file, null);
+  }
+
+  /** Forgets every file at or below `path`. */
+  private forgetBelow(path: string): void {
+    const prefix = `${path.replace(/\/+$/, '')}/`;
+    for (const file of [...this.known.keys()]) {
+      if (file.startsWith(prefix) || file === fileOf(path)) this.known.delete(file);
+    }
   }
 
   // ---- tables ----
@@ -131,7 +214,7 @@ export class HostStorageProvider {
   private async readTable<T>(key: string): Promise<T[]> {
     let text: string | null;
     try {
-      text = await invoke<string | null>('load_data', { key });
+      text = await this.hostLoad(key);
     } catch (err) {
       throw new DamagedTableError(key, err);
     }
@@ -140,7 +223,7 @@ export class HostStorageProvider {
 
   private async writeTable<T>(key: string, records: T[]): Promise<void> {
     try {
-      await invoke<null>('save_data', { key, value: JSON.stringify(records) });
+      await this.hostSave(key, JSON.stringify(records));
     } catch (err) {
       log.error('Failed to save data', err);
       throw err;
@@ -252,7 +335,7 @@ export class HostStorageProvider {
 
   async saveRaw(key: string, value: string): Promise<void> {
     try {
-      await invoke<null>('save_data', { key, value });
+      await this.hostSave(key, value);
     } catch (err) {
       log.error('Failed to save raw data', err);
       throw err;
@@ -261,7 +344,7 @@ export class HostStorageProvider {
 
   async loadRaw(key: string): Promise<string | null> {
     try {
-      return (await invoke<string | null>('load_data', { key })) ?? null;
+      return await this.hostLoad(key);
     } catch (err) {
       log.error('Failed to load raw data', err);
       return null;
@@ -270,7 +353,7 @@ export class HostStorageProvider {
 
   async loadRawStrict(key: string): Promise<string | null> {
     try {
-      return (await invoke<string | null>('load_data', { key })) ?? null;
+      return await this.hostLoad(key);
     } catch (err) {
       log.error('Failed to load raw data', err);
       throw err;
@@ -279,7 +362,7 @@ export class HostStorageProvider {
 
   async deleteRaw(key: string): Promise<void> {
     try {
-      await invoke<null>('delete_data', { key });
+      await this.hostDelete(key);
     } catch (err) {
       log.error('Failed to delete raw data', err);
       throw err;
@@ -292,9 +375,11 @@ export class HostStorageProvider {
     try {
       await invoke<null>('delete_folder', { folderPath: path });
     } catch (err) {
+      this.forgetBelow(path);
       log.error('Failed to delete directory', err);
       throw err;
     }
+    this.forgetBelow(path);
   }
 
   async listDirectory(path: string): Promise<DirectoryEntry[]> {

@@ -1,11 +1,11 @@
-import { memo, useEffect, useRef } from 'react';
+import { memo, useEffect, useMemo, useRef } from 'react';
 import { useChatStore } from '../../../data/chat/chatStore';
 import type { Message } from '../../../data/chat/types';
 import { styleFactory } from '../../styles/StyleFactory';
 import { useMessageGroups } from './groupMessages';
 import { MessageGroupItem } from './MessageGroupItem';
 import { useMessageListScroll } from './useMessageListScroll';
-import { useProgressiveRows } from './useProgressiveRows';
+import { useWindowedRows } from './useWindowedRows';
 
 const NO_MESSAGES: Message[] = [];
 
@@ -21,7 +21,9 @@ function MessageListImpl() {
     groups.length,
   );
   const scrolledFor = useRef(new Set<string>());
-  const firstShown = useProgressiveRows(activeConversationId, groups.length, containerRef);
+  const ids = useMemo(() => groups.map((g) => g.id), [groups]);
+  const s = styleFactory.createMessageListStyles();
+  const rows = useWindowedRows(activeConversationId, ids, containerRef, parseFloat(String(s.messageList.gap)) || 0);
 
   // The user's own new message is brought into view once, wherever the reader was.
   useEffect(() => {
@@ -36,6 +38,7 @@ function MessageListImpl() {
     groups.length > 0
       ? () => {
           handleScroll();
+          rows.onScroll();
           const el = containerRef.current;
           if (el && el.scrollTop === 0 && activeConversationId) {
             loadMessages(activeConversationId).catch(() => {
@@ -45,13 +48,14 @@ function MessageListImpl() {
         }
       : undefined;
 
-  const s = styleFactory.createMessageListStyles();
   return (
     <div style={s.container}>
       <div ref={containerRef} style={s.messageList} className="auto-hide-scrollbar" onScroll={onScroll} data-testid="message-list">
-        {groups.slice(firstShown).map((g) => (
+        {rows.above > 0 ? <div style={{ height: rows.above, flexShrink: 0 }} data-spacer="above" /> : null}
+        {groups.slice(rows.start, rows.end).map((g) => (
           <MessageGroupItem key={g.id} group={g} />
         ))}
+        {rows.below > 0 ? <div style={{ height: rows.below, flexShrink: 0 }} data-spacer="below" /> : null}
         <div ref={messagesEndRef} />
       </div>
     </div>

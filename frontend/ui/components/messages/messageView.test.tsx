@@ -9,7 +9,7 @@ import { installFakeHost } from '../../../test-support/fakeHost';
 import { MessageItem } from './MessageItem';
 import { MessageList } from './MessageList';
 import { ModelsProvider } from './ModelsContext';
-import { FIRST_ROWS } from './useProgressiveRows';
+import { FIRST_ROWS } from './useWindowedRows';
 
 const msg = (id: string, role: string, content: string, extra: Partial<Message> = {}): Message =>
   ({ id, conversationId: 'c1', role, content, status: 'sent', isTemp: false, createdAt: new Date(), ...extra }) as Message;
@@ -59,18 +59,28 @@ describe('MessageList', () => {
     expect(reload).not.toHaveBeenCalled();
   });
 
-  it('a long conversation opens with its newest rows and adds the older ones above them', async () => {
+  it('a long conversation keeps only the rows near the viewport in the page', async () => {
+    useChatStore.setState({ loadMessages: vi.fn(async () => {}) });
     render(<MessageList />);
     const many = Array.from({ length: 100 }, (_, i) => msg(`m${i}`, i % 2 ? 'assistant' : 'user', `text ${i}`));
     setMessages(many);
     const ids = () => screen.getAllByTestId('message-row').map((r) => r.textContent);
     expect(ids()).toHaveLength(FIRST_ROWS);
     expect(ids()[FIRST_ROWS - 1]).toContain('text 99');
-    await waitFor(() => expect(ids()).toHaveLength(100), { timeout: 10000 });
-    expect(ids()[0]).toContain('text 0');
-    // New messages are appended without dropping rows; another conversation starts over.
+    // A new message joins a window that reaches the newest row.
     setMessages([...many, msg('m100', 'user', 'text 100')]);
-    expect(ids()).toHaveLength(101);
+    expect(ids()).toHaveLength(FIRST_ROWS + 1);
+    expect(ids().at(-1)).toContain('text 100');
+    // Scrolled to the top, the oldest rows are there and the newest are a spacer.
+    const list = screen.getByTestId('message-list');
+    list.scrollTop = 0;
+    fireEvent.scroll(list);
+    await waitFor(() => expect(ids()[0]).toContain('text 0'));
+    expect(ids().length).toBeLessThan(30);
+    expect(list.querySelector('[data-spacer="below"]')).not.toBeNull();
+    // A new message while the reader is up does not enter the page.
+    setMessages([...many, msg('m100', 'user', 'text 100'), msg('m101', 'assistant', 'text 101')]);
+    expect(ids().some((t) => t?.includes('text 101'))).toBe(false);
     act(() => {
       useChatStore.setState({ activeConversationId: 'c2', messagesByConversation: { c2: many.slice(0, 50) } });
     });
@@ -141,8 +151,8 @@ describe('MessageItem', () => {
     await act(async () => {
       StreamingStore.startStream('live2', 'm1');
       StreamingStore.updateContent('live2', { content: text, reasoning: '', modelId: 'm1' });
-      await new Promise((r) => setTimeout(r, 30));
     });
+    await waitFor(() => expect(screen.getByTestId('live-reply').querySelector('pre code')).not.toBeNull());
     const heading = screen.getByTestId('live-reply').querySelector('h2')!;
     const code = screen.getByTestId('live-reply').querySelector('pre code')!;
     await act(async () => {

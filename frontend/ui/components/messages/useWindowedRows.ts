@@ -1,0 +1,128 @@
+import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+
+/** Rows a conversation opens with, the newest ones. */
+export const FIRST_ROWS = 12;
+/** Rows are kept in the page this far above and below the visible part. */
+const OVERSCAN_PX = 1200;
+/** Height taken for a row not yet measured. */
+const ESTIMATE_PX = 160;
+
+export interface RowWindow {
+  start: number;
+  end: number;
+  /** Height standing in for the rows above and below the window (0: no spacer). */
+  above: number;
+  below: number;
+  /** Call from the list's scroll handler. */
+  onScroll: () => void;
+}
+
+interface Range {
+  id: string | null;
+  count: number;
+  start: number;
+  end: number;
+}
+
+/**
+ * Only the rows near the viewport are in the page; the rest are spacers of their measured (or
+ * estimated) height. A conversation opens with its newest rows; a window that reaches the newest
+ * row keeps reaching it as rows arrive; when the window moves, the first visible row stays where
+ * the reader saw it.
+ */
+export function useWindowedRows(
+  conversationId: string | null,
+  ids: readonly string[],
+  containerRef: RefObject<HTMLElement | null>,
+  gapPx: number,
+): RowWindow {
+  const count = ids.length;
+  const heights = useRef(new Map<string, number>());
+  const [state, setState] = useState<Range>({ id: conversationId, count, start: Math.max(0, count - FIRST_ROWS), end: count });
+  let range = state;
+  if (state.id !== conversationId || (state.count === 0 && count > 0)) {
+    range = { id: conversationId, count, start: Math.max(0, count - FIRST_ROWS), end: count };
+  } else if (state.count !== count) {
+    // Rows came or went: a window at the newest row stays there.
+    const end = state.end >= state.count ? count : Math.min(state.end, count);
+    range = { ...state, count, end, start: Math.min(state.start, Math.max(0, end - 1)) };
+  }
+  if (range !== state) setState(range);
+  const start = Math.min(range.start, count);
+  const end = Math.min(Math.max(range.end, start), count);
+
+  const heightOf = (i: number) => heights.current.get(ids[i]) ?? ESTIMATE_PX;
+  const span = (from: number, to: number) => {
+    let h = 0;
+    for (let i = from; i < to; i++) h += heightOf(i) + gapPx;
+    return h > 0 ? h - gapPx : 0;
+  };
+
+  // The first visible row and its distance from the list's top edge, taken before a move.
+  const anchor = useRef<{ id: string; top: number } | null>(null);
+  const rowElements = useCallback((): HTMLElement[] => {
+    const el = containerRef.current;
+    return el ? (Array.from(el.children) as HTMLElement[]).filter((c) => c.dataset.testid === 'message-row') : [];
+  }, [containerRef]);
+
+  useLayoutEffect(() => {
+    const el = containerRef.current;
+    const rows = rowElements();
+    rows.forEach((row, k) => {
+      const id = ids[start + k];
+      if (id !== undefined && row.offsetHeight > 0) heights.current.set(id, row.offsetHeight);
+    });
+    const a = anchor.current;
+    anchor.current = null;
+    if (!el || !a) return;
+    const k = ids.indexOf(a.id) - start;
+    const row = rows[k];
+    if (!row) return;
+    const moved = row.getBoundingClientRect().top - el.getBoundingClientRect().top - a.top;
+    if (moved) el.scrollTop += moved;
+  });
+
+  const frame = useRef<number | null>(null);
+  const onScroll = useCallback(() => {
+    if (frame.current !== null) return;
+    frame.current = requestAnimationFrame(() => {
+      frame.current = null;
+      const el = containerRef.current;
+      if (!el) return;
+      const top = el.scrollTop - OVERSCAN_PX;
+      const bottom = el.scrollTop + el.clientHeight + OVERSCAN_PX;
+      const padding = parseFloat(getComputedStyle(el).paddingTop) || 0;
+      let y = padding;
+      let from = -1;
+      let to = count;
+      for (let i = 0; i < count; i++) {
+        const h = heightOf(i);
+        if (from < 0 && y + h >= top) from = i;
+        if (y > bottom) {
+          to = i;
+          break;
+        }
+        y += h + gapPx;
+      }
+      if (from < 0) from = Math.max(0, count - 1);
+      setState((s) => {
+        if (s.id !== conversationId || (s.start === from && s.end === to)) return s;
+        const box = el.getBoundingClientRect();
+        const first = rowElements().find((r) => r.getBoundingClientRect().bottom > box.top);
+        const k = first ? rowElements().indexOf(first) : -1;
+        anchor.current = first && ids[s.start + k] ? { id: ids[s.start + k], top: first.getBoundingClientRect().top - box.top } : null;
+        return { ...s, start: from, end: Math.max(to, from + 1) };
+      });
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [containerRef, conversationId, count, ids, gapPx, rowElements]);
+
+  useLayoutEffect(
+    () => () => {
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+    },
+    [],
+  );
+
+  return { start, end, above: span(0, start), below: span(end, count), onScroll };
+}
