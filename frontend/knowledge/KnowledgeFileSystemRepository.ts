@@ -1,6 +1,7 @@
 // The host commands that touch a knowledge folder's directory and the user's own files, one to one.
 import { invoke } from '../bridge';
 import { KeyBuilder } from '../data/storage/KeyBuilder';
+import { storageProvider } from '../data/storage/HostStorageProvider';
 import { handleError } from '../data/errors/ErrorHandlingService';
 import type { ErrorContext } from '../data/errors/AppError';
 import type { PickedDocument } from './types';
@@ -35,13 +36,26 @@ export class KnowledgeFileSystemRepository {
 
   deleteFolder(path: string): Promise<void> {
     return this.reported({ operation: 'deleteFolder', path }, async () => {
-      await invoke('delete_folder', { folderPath: await this.buildKey(path) });
+      const folderPath = await this.buildKey(path);
+      try {
+        await invoke('delete_folder', { folderPath });
+      } finally {
+        storageProvider.forgetBelow(folderPath);
+      }
     });
   }
 
   move(oldPath: string, newPath: string): Promise<void> {
     return this.reported({ operation: 'move', oldPath, newPath }, async () => {
-      await invoke('move_item', { oldPath: await this.buildKey(oldPath), newPath: await this.buildKey(newPath) });
+      const from = await this.buildKey(oldPath);
+      const to = await this.buildKey(newPath);
+      try {
+        await invoke('move_item', { oldPath: from, newPath: to });
+      } finally {
+        // The files moved behind the storage provider's back.
+        storageProvider.forgetBelow(from);
+        storageProvider.forgetBelow(to);
+      }
     });
   }
 

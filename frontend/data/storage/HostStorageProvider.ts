@@ -201,8 +201,8 @@ export class HostStorageProvider {
     if (this.known.has(file)) this.known.set(file, null);
   }
 
-  /** Forgets every file at or below `path`. */
-  private forgetBelow(path: string): void {
+  /** Forgets every file at or below `path`: for host commands that change files behind the provider's back. */
+  forgetBelow(path: string): void {
     const prefix = `${path.replace(/\/+$/, '')}/`;
     for (const file of [...this.known.keys()]) {
       if (file.startsWith(prefix) || file === fileOf(path)) this.known.delete(file);
