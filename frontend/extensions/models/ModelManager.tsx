@@ -1,4 +1,4 @@
-// The models page: the registered models, the MCP servers, and the add menu that opens the add dialogs.
+// The models page: the registered models, the MCP servers, the skills, and the add menu that opens the add dialogs.
 import { useCallback, useState, type MouseEvent } from 'react';
 import { createLogger } from '../../data/logging/logger';
 import type { AddModelInput, ModelRecord } from '../../data/models/types';
@@ -11,6 +11,9 @@ import { MCPGrid } from '../mcp/MCPGrid';
 import { MCPJsonImportModal } from '../mcp/MCPJsonImportModal';
 import { MCPToolForm } from '../mcp/MCPToolForm';
 import { useMcpServers } from '../mcp/useMcpServers';
+import { SkillGrid } from '../skills/SkillGrid';
+import { SkillUploadModal } from '../skills/SkillUploadModal';
+import { useSkills } from '../skills/useSkills';
 
 const logger = createLogger('ModelManager');
 
@@ -30,6 +33,8 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
   const grid = styleFactory.createModelGridStyles();
   const mcp = useMcpServers(logger, setBusy);
   const { openImport } = mcp;
+  const skills = useSkills(logger);
+  const { openUpload } = skills;
 
   const onContextMenu = (e: MouseEvent) => {
     if ((e.target as Element).closest?.('[data-model-item]')) return;
@@ -40,8 +45,9 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
   const onChoose = useCallback((id: AddMenuId) => {
     if (id === 'add-model') setAddModelOpen(true);
     if (id === 'add-mcp') openImport();
+    if (id === 'add-skill') openUpload();
     setMenu(null);
-  }, [openImport]);
+  }, [openImport, openUpload]);
 
   const submit = async (input: AddModelInput) => {
     setBusy(true);
@@ -69,6 +75,7 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
         <div style={grid.container}>
           <ModelGrid models={models} activeModelId={activeModelId} onSelectModel={onSelectModel} onDeleteModel={remove} />
           <MCPGrid servers={mcp.servers} onContextMenu={mcp.onTileContextMenu} />
+          <SkillGrid skills={skills.skills} onContextMenu={skills.onTileContextMenu} />
         </div>
       </div>
       <ContextMenu
@@ -92,6 +99,13 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
         isLoading={busy}
         initialData={mcp.lastImport}
       />
+      <ContextMenu
+        items={skills.menuItems}
+        visible={skills.menu !== null}
+        position={skills.menu?.position ?? { x: 0, y: 0 }}
+        onClose={skills.closeMenu}
+      />
+      <SkillUploadModal isOpen={skills.uploadOpen} onClose={skills.closeUpload} onUploadSuccess={skills.onUploaded} />
     </div>
   );
 }
