@@ -106,9 +106,7 @@ describe('skills tools', () => {
 
 describe('skills in every run', () => {
   it('the skills plugin comes last, and the prompts get the catalogue of the first initialise until a tool reloads it', async () => {
-    const names = createRunPlugins().map((p) => p.name);
-    expect(names.at(-1)).toBe('skills');
-    expect(names.slice(0, 3)).toEqual(['business-tools', 'local-file-system', 'mcp-tools']);
+    expect(createRunPlugins().map((p) => p.name)).toEqual(['business-tools', 'local-file-system', 'mcp-tools', 'mission-tools', 'skills']);
     install({ review: REVIEW });
     expect(await loadEnabledSkills()).toEqual([{ name: 'Code Review', description: 'Reviews code' }]);
     install({ review: REVIEW, w: '---\nname: 写作\ndescription: 写文章\n---\nx' });
