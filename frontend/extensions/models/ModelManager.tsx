@@ -14,6 +14,7 @@ import { useMcpServers } from '../mcp/useMcpServers';
 import { SkillGrid } from '../skills/SkillGrid';
 import { SkillUploadModal } from '../skills/SkillUploadModal';
 import { useSkills } from '../skills/useSkills';
+import { TileMenu } from '../tiles/useTileMenu';
 
 const logger = createLogger('ModelManager');
 
@@ -74,8 +75,8 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
       <div style={container.content}>
         <div style={grid.container}>
           <ModelGrid models={models} activeModelId={activeModelId} onSelectModel={onSelectModel} onDeleteModel={remove} />
-          <MCPGrid servers={mcp.servers} onContextMenu={mcp.onTileContextMenu} />
-          <SkillGrid skills={skills.skills} onContextMenu={skills.onTileContextMenu} />
+          <MCPGrid servers={mcp.servers} onContextMenu={mcp.tileMenu.onTileContextMenu} />
+          <SkillGrid skills={skills.skills} onContextMenu={skills.tileMenu.onTileContextMenu} />
         </div>
       </div>
       <ContextMenu
@@ -85,12 +86,7 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
         onClose={() => setMenu(null)}
       />
       <AddModelModal isOpen={addModelOpen} onClose={() => setAddModelOpen(false)} onSubmit={submit} isLoading={busy} />
-      <ContextMenu
-        items={mcp.menuItems}
-        visible={mcp.menu !== null}
-        position={mcp.menu?.position ?? { x: 0, y: 0 }}
-        onClose={mcp.closeMenu}
-      />
+      <TileMenu state={mcp.tileMenu} />
       <MCPJsonImportModal isOpen={mcp.importOpen} onClose={mcp.closeImport} onSubmit={mcp.onImported} />
       <MCPToolForm
         isOpen={mcp.formOpen}
@@ -99,12 +95,7 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
         isLoading={busy}
         initialData={mcp.lastImport}
       />
-      <ContextMenu
-        items={skills.menuItems}
-        visible={skills.menu !== null}
-        position={skills.menu?.position ?? { x: 0, y: 0 }}
-        onClose={skills.closeMenu}
-      />
+      <TileMenu state={skills.tileMenu} />
       <SkillUploadModal isOpen={skills.uploadOpen} onClose={skills.closeUpload} onUploadSuccess={skills.onUploaded} />
     </div>
   );
