@@ -47,6 +47,11 @@ export class FakeHost implements CorvaneInternals {
   /** Folders created explicitly (create_folder); folders holding files exist implicitly. */
   readonly folders = new Set<string>();
   readonly calls: CallRecord[] = [];
+  /**
+   * ZIP archives unzip_file can open, by absolute path: their entries in archive order (a null text
+   * is an entry that cannot be read), or 'not-zip' for a file that is no archive.
+   */
+  readonly archives = new Map<string, Array<[string, string | null]> | 'not-zip'>();
   /** Milliseconds each command waits before it answers; 0 answers in a microtask. */
   latency = 0;
   private readonly handlers = new Map<string, CommandHandler>();
@@ -206,6 +211,7 @@ export class FakeHost implements CorvaneInternals {
       const from = splitParts(oldPath).join('/');
       const to = splitParts(newPath).join('/');
       if (!this.isDir(from) && !this.files.has(from)) return null;
+      if (this.isDir(to) || this.files.has(to)) throw '移动文件夹失败: File exists (os error 17)';
       const moved = (p: string) => (p === from ? to : p.startsWith(`${from}/`) ? to + p.slice(from.length) : null);
       for (const [p, text] of [...this.files]) {
         const target = moved(p);
@@ -222,6 +228,7 @@ export class FakeHost implements CorvaneInternals {
       return null;
     });
     this.on('list_directory', ({ path }) => this.listDirectory(path));
+    this.on('unzip_file', ({ zipPath, targetPath }) => this.unzip(zipPath, targetPath));
     this.on('get_local_data_path', () => FAKE_LOCAL_DATA);
     this.on('plugin:event|listen', ({ event, handler }) => {
       const eventId = this.nextEventId++;
@@ -241,6 +248,44 @@ export class FakeHost implements CorvaneInternals {
     for (const f of this.folders) if (f.startsWith(`${rel}/`)) return true;
     for (const p of this.files.keys()) if (p.startsWith(`${rel}/`)) return true;
     return false;
+  }
+
+  /** Relative path below the data directory of an absolute path, or null when it is outside. */
+  private relativeToDataDir(full: string): string | null {
+    const norm = full.replace(/\\/g, '/').replace(/\/+$/, '');
+    if (norm === FAKE_DATA_DIR) return '';
+    return norm.startsWith(`${FAKE_DATA_DIR}/`) ? norm.slice(FAKE_DATA_DIR.length + 1) : null;
+  }
+
+  private unzip(zipPath: string, targetPath: string): string[] {
+    const archive = this.archives.get(zipPath);
+    if (archive === undefined) throw '打开 ZIP 文件失败: No such file or directory (os error 2)';
+    if (archive === 'not-zip') throw '读取 ZIP 文件失败: invalid Zip archive: Could not find central directory end';
+    const target = this.relativeToDataDir(targetPath);
+    if (target === null) throw '创建目标目录失败: Permission denied (os error 13)';
+    this.folders.add(target);
+    const written: string[] = [];
+    for (const [name, text] of archive) {
+      if (text === null) throw '读取 ZIP 条目失败: invalid Zip archive: bad entry';
+      // The host's safe-name rule: no NUL, no root or drive, never above the target.
+      if (name.includes('\0') || /^[\\/]/.test(name) || /^[A-Za-z]:/.test(name)) continue;
+      const parts: string[] = [];
+      let escapes = false;
+      for (const part of name.split(/[\\/]/)) {
+        if (part === '..') {
+          if (parts.length === 0) escapes = true;
+          parts.pop();
+        } else if (part !== '.' && part !== '') parts.push(part);
+      }
+      if (escapes || parts.length === 0) continue;
+      const rel = `${target}/${parts.join('/')}`;
+      if (name.endsWith('/')) this.folders.add(rel);
+      else {
+        this.files.set(rel, text);
+        written.push(parts[parts.length - 1]);
+      }
+    }
+    return written;
   }
 
   private listDirectory(full: string) {

@@ -7,6 +7,8 @@ import { BusinessToolsPlugin } from '../../knowledge/BusinessToolsPlugin';
 import { LocalFileSystemPlugin } from '../../knowledge/localFileSystem/LocalFileSystemPlugin';
 import { getMCPPlugin } from '../../extensions/mcp/MCPPlugin';
 import { MissionPlugin } from '../../missions/MissionPlugin';
+import { getSkillsManager } from '../../extensions/skills/SkillsManager';
+import { SkillsPlugin } from '../../extensions/skills/SkillsPlugin';
 
 /** Plugins after "agi-tools", in registration order; new per run unless shared. */
 export function createRunPlugins(): BaseToolPlugin[] {
@@ -15,11 +17,13 @@ export function createRunPlugins(): BaseToolPlugin[] {
     new LocalFileSystemPlugin(),
     getMCPPlugin(),
     new MissionPlugin(),
-    // "skills"
+    new SkillsPlugin(),
   ];
 }
 
 /** The enabled skills as the prompts list them. */
 export async function loadEnabledSkills(): Promise<PromptSkill[]> {
-  return [];
+  const manager = getSkillsManager();
+  if (!manager.isInitialized()) await manager.initialize();
+  return manager.getEnabledSkills().map((s) => ({ name: s.name, description: s.description }));
 }

@@ -1,7 +1,7 @@
 // The models page's MCP half: the server list, the import dialog and review form, adding and removing.
-import { useCallback, useEffect, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import type { TaggedLogger } from '../../data/logging/logger';
-import type { ContextMenuItem, MenuPosition } from '../../ui/components/base/ContextMenu';
+import { useTileMenu } from '../tiles/useTileMenu';
 import { getMCPPlugin } from './MCPPlugin';
 import { getMCPToolRepository } from './MCPToolRepository';
 import type { MCPServerEntry } from './MCPGrid';
@@ -12,7 +12,6 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
   const [importOpen, setImportOpen] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [lastImport, setLastImport] = useState<MCPToolInput>(emptyToolInput);
-  const [menu, setMenu] = useState<{ position: MenuPosition; id: string } | null>(null);
 
   const reload = useCallback(async () => {
     try {
@@ -61,26 +60,15 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
     }
   };
 
-  const onTileContextMenu = useCallback((e: MouseEvent, id: string) => {
-    setMenu({ position: { x: e.clientX, y: e.clientY }, id });
-  }, []);
-
-  const removeTarget = async () => {
-    const id = menu?.id;
-    try {
-      if (id !== undefined) {
-        await getMCPPlugin().removeMcpTool(id);
-        await getMCPToolRepository().deleteTool(id);
-        await reload();
-      }
-    } catch (error) {
-      logger.error('[ModelManager] Failed to delete MCP tool:', error);
-    } finally {
-      setMenu(null);
-    }
-  };
-
-  const menuItems: ContextMenuItem[] = [{ id: 'delete-mcp', label: '删除', onClick: () => void removeTarget() }];
+  const tileMenu = useTileMenu(
+    'delete-mcp',
+    async (id) => {
+      await getMCPPlugin().removeMcpTool(id);
+      await getMCPToolRepository().deleteTool(id);
+      await reload();
+    },
+    (error) => logger.error('[ModelManager] Failed to delete MCP tool:', error),
+  );
 
   return {
     servers,
@@ -92,9 +80,6 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
     closeForm: () => setFormOpen(false),
     lastImport,
     addServer,
-    onTileContextMenu,
-    menu,
-    menuItems,
-    closeMenu: () => setMenu(null),
+    tileMenu,
   };
 }

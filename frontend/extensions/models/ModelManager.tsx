@@ -1,4 +1,4 @@
-// The models page: the registered models, the MCP servers, and the add menu that opens the add dialogs.
+// The models page: the registered models, the MCP servers, the skills, and the add menu that opens the add dialogs.
 import { useCallback, useState, type MouseEvent } from 'react';
 import { createLogger } from '../../data/logging/logger';
 import type { AddModelInput, ModelRecord } from '../../data/models/types';
@@ -11,6 +11,10 @@ import { MCPGrid } from '../mcp/MCPGrid';
 import { MCPJsonImportModal } from '../mcp/MCPJsonImportModal';
 import { MCPToolForm } from '../mcp/MCPToolForm';
 import { useMcpServers } from '../mcp/useMcpServers';
+import { SkillGrid } from '../skills/SkillGrid';
+import { SkillUploadModal } from '../skills/SkillUploadModal';
+import { useSkills } from '../skills/useSkills';
+import { TileMenu } from '../tiles/useTileMenu';
 
 const logger = createLogger('ModelManager');
 
@@ -30,6 +34,8 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
   const grid = styleFactory.createModelGridStyles();
   const mcp = useMcpServers(logger, setBusy);
   const { openImport } = mcp;
+  const skills = useSkills(logger);
+  const { openUpload } = skills;
 
   const onContextMenu = (e: MouseEvent) => {
     if ((e.target as Element).closest?.('[data-model-item]')) return;
@@ -40,8 +46,9 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
   const onChoose = useCallback((id: AddMenuId) => {
     if (id === 'add-model') setAddModelOpen(true);
     if (id === 'add-mcp') openImport();
+    if (id === 'add-skill') openUpload();
     setMenu(null);
-  }, [openImport]);
+  }, [openImport, openUpload]);
 
   const submit = async (input: AddModelInput) => {
     setBusy(true);
@@ -68,7 +75,8 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
       <div style={container.content}>
         <div style={grid.container}>
           <ModelGrid models={models} activeModelId={activeModelId} onSelectModel={onSelectModel} onDeleteModel={remove} />
-          <MCPGrid servers={mcp.servers} onContextMenu={mcp.onTileContextMenu} />
+          <MCPGrid servers={mcp.servers} onContextMenu={mcp.tileMenu.onTileContextMenu} />
+          <SkillGrid skills={skills.skills} onContextMenu={skills.tileMenu.onTileContextMenu} />
         </div>
       </div>
       <ContextMenu
@@ -78,12 +86,7 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
         onClose={() => setMenu(null)}
       />
       <AddModelModal isOpen={addModelOpen} onClose={() => setAddModelOpen(false)} onSubmit={submit} isLoading={busy} />
-      <ContextMenu
-        items={mcp.menuItems}
-        visible={mcp.menu !== null}
-        position={mcp.menu?.position ?? { x: 0, y: 0 }}
-        onClose={mcp.closeMenu}
-      />
+      <TileMenu state={mcp.tileMenu} />
       <MCPJsonImportModal isOpen={mcp.importOpen} onClose={mcp.closeImport} onSubmit={mcp.onImported} />
       <MCPToolForm
         isOpen={mcp.formOpen}
@@ -92,6 +95,8 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
         isLoading={busy}
         initialData={mcp.lastImport}
       />
+      <TileMenu state={skills.tileMenu} />
+      <SkillUploadModal isOpen={skills.uploadOpen} onClose={skills.closeUpload} onUploadSuccess={skills.onUploaded} />
     </div>
   );
 }
