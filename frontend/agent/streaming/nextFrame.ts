@@ -1,11 +1,17 @@
-// Runs a callback before the next paint. Frames come while a stream is read (its chunks are
-// handled in short tasks), so waiting for one never stalls the work; a page without frames
-// (tests) gets a short timer instead. Returns its cancel.
-export function nextFrame(cb: () => void): () => void {
-  if (typeof requestAnimationFrame === 'function') {
-    const frame = requestAnimationFrame(() => cb());
-    return () => cancelAnimationFrame(frame);
+// Runs a callback before the next paint, or after `latestMs` if no frame comes first (the web
+// view runs its frames only when no timer or message is waiting, so a busy stream can hold
+// them off; work done meanwhile is kept for the frame that finally comes). Returns its cancel.
+export function nextFrame(cb: () => void, latestMs = 50): () => void {
+  let frame: number | undefined;
+  const timer = setTimeout(run, latestMs);
+  if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(run);
+  function run() {
+    clearTimeout(timer);
+    if (frame !== undefined) cancelAnimationFrame(frame);
+    cb();
   }
-  const timer = setTimeout(cb, 16);
-  return () => clearTimeout(timer);
+  return () => {
+    clearTimeout(timer);
+    if (frame !== undefined) cancelAnimationFrame(frame);
+  };
 }
