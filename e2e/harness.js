@@ -1,6 +1,9 @@
 // Starts the real program under WebKitWebDriver with fresh XDG folders and lets a test talk to its page.
 import { spawn } from 'node:child_process';
-import { createWriteStream, mkdirSync, mkdtempSync, rmSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
+import {
+  createWriteStream, mkdirSync, mkdtempSync, rmSync, writeFileSync, chmodSync, existsSync, readdirSync, readFileSync,
+  readlinkSync, realpathSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -56,13 +59,14 @@ function defaultBinary(kind) {
  *   args:   extra command-line arguments after --automation
  *   name:   names the log and screenshots in e2e/artifacts/
  *   files:  { 'relative/path': 'content' } written below the fresh XDG_DATA_HOME before the start
+ *   root:   a folder holding the XDG folders of an earlier start, to start again on the same data; it is kept by stop()
  */
-export async function startProgram({ binary, kind = 'shipped', args = [], name = 'program', files = {} } = {}) {
+export async function startProgram({ binary, kind = 'shipped', args = [], name = 'program', files = {}, root: reuse } = {}) {
   const bin = binary ?? defaultBinary(kind);
   if (!existsSync(bin)) throw new Error(`program not found: ${bin} (set CORVANE_BIN or build it)`);
   mkdirSync(artifactsDir, { recursive: true });
 
-  const root = mkdtempSync(path.join(tmpdir(), 'corvane-e2e-'));
+  const root = reuse ?? mkdtempSync(path.join(tmpdir(), 'corvane-e2e-'));
   const xdg = {
     XDG_DATA_HOME: path.join(root, 'data'),
     XDG_CONFIG_HOME: path.join(root, 'config'),
@@ -78,8 +82,9 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
   }
 
   const port = await freePort();
-  const log = createWriteStream(path.join(artifactsDir, `${name}.log`));
   // WebKitWebDriver starts the program itself and hands it this environment.
+  // Appended to, so the starts of one `root` share one log.
+  const log = createWriteStream(path.join(artifactsDir, `${name}.log`), { flags: reuse ? 'a' : 'w' });
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
     // No accessibility bus (it would outlive the program), no shader cache written while we clean up.
     env: { ...process.env, ...xdg, NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true' },
@@ -101,7 +106,7 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
       await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
     }
     log.end();
-    if (!process.env.CORVANE_E2E_KEEP) {
+    if (!process.env.CORVANE_E2E_KEEP && !reuse) {
       try {
         rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
       } catch (err) {
@@ -158,8 +163,25 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
     return file;
   };
 
+  // The program's process id: the child of WebKitWebDriver that runs `bin`.
+  const exe = realpathSync(bin);
+  const pid = () => {
+    for (const task of readdirSync(`/proc/${driverProcess.pid}/task`)) {
+      const children = readFileSync(`/proc/${driverProcess.pid}/task/${task}/children`, 'utf8').trim();
+      for (const child of children ? children.split(' ').map(Number) : []) {
+        try {
+          if (readlinkSync(`/proc/${child}/exe`) === exe) return child;
+        } catch {
+          // gone already
+        }
+      }
+    }
+    return undefined;
+  };
+
   return {
     driver,
+    pid,
     invoke,
     invokeResult,
     screenshot,
