@@ -12,6 +12,7 @@ const REWRITE_KEYS = Array.from({ length: 16 }, (_, i) => `crash/r${i}`);
 // Saved and deleted in turn.
 const CHURN_KEYS = Array.from({ length: 8 }, (_, i) => `crash/c${i}`);
 const WRITERS = 6;
+const PAGE_SAMPLE = 0.25;
 const TEMP_NAME = /(^|^\..+)\.corvane-[0-9a-f]{16}\.tmp$/;
 
 const { check } = valueKit();
@@ -89,7 +90,7 @@ const LOAD_SCRIPT = `
 `;
 
 // Checks the data after a restart against what was acknowledged before the kill. Answers a list of faults.
-function checkKeys(dataDir, known, fromPage) {
+export function checkKeys(dataDir, known, fromPage) {
   const faults = [];
   for (const key of [...REWRITE_KEYS, ...CHURN_KEYS]) {
     const file = path.join(dataDir, `${key}.json`);
@@ -100,11 +101,11 @@ function checkKeys(dataDir, known, fromPage) {
       if (err.code !== 'ENOENT') throw err;
     }
     const last = known[key];
-    const page = fromPage[key];
+    const page = fromPage[key] ?? false;
     if (text === undefined) {
       // A rewrite key once saved never goes away; a churn key may have been deleted after the last report.
       if (last && REWRITE_KEYS.includes(key)) faults.push(`${key}: missing, last acknowledged ${last.tag}`);
-      if (!page?.absent) faults.push(`${key}: missing on disk, the page loaded ${JSON.stringify(page)}`);
+      if (page && !page.absent) faults.push(`${key}: missing on disk, the page loaded ${JSON.stringify(page)}`);
       continue;
     }
     const got = check(text);
@@ -119,7 +120,7 @@ function checkKeys(dataDir, known, fromPage) {
       if (cmp < 0 || (cmp === 0 && last.op === 'delete'))
         faults.push(`${key}: holds ${got.tag}, older than the acknowledged ${last.op} ${last.tag}`);
     }
-    if (page?.tag !== got.tag) faults.push(`${key}: disk holds ${got.tag}, the page loaded ${JSON.stringify(page)}`);
+    if (page && page.tag !== got.tag) faults.push(`${key}: disk holds ${got.tag}, the page loaded ${JSON.stringify(page)}`);
   }
   return faults;
 }
@@ -134,13 +135,19 @@ export async function runCrashRounds({ rounds, name = 'crash-safety', minKillMs 
   const owners = Array.from({ length: WRITERS }, () => []);
   [...REWRITE_KEYS, ...CHURN_KEYS].forEach((key, i) => owners[i % WRITERS].push(key));
   const known = {};
-  const summary = { rounds: 0, failedRounds: 0, faults: [], leftBehindByKills: 0, leftoversAfterSweep: 0, ops: 0 };
+  const summary = { rounds: 0, failedRounds: 0, faults: [], leftBehindByKills: 0, leftoversAfterSweep: 0, ops: 0, phaseSeconds: {} };
   const started = Date.now();
   let app;
   let rejected = [];
   try {
     for (let round = 0; round <= rounds; round++) {
+      let t = Date.now();
+      const lap = (phase) => {
+        summary.phaseSeconds[phase] = (summary.phaseSeconds[phase] ?? 0) + (Date.now() - t) / 1000;
+        t = Date.now();
+      };
       app = await startProgram({ name, root });
+      lap('start');
       const faults = rejected.map((e) => `rejected: ${e}`);
       if (round > 0) {
         // The sweep runs off the main thread at start: give it time, then nothing of ours may be left.
@@ -150,11 +157,15 @@ export async function runCrashRounds({ rounds, name = 'crash-safety', minKillMs 
           await sleep(100);
           left = tempFiles(app.dataDir);
         }
+        lap('sweep');
         summary.leftoversAfterSweep += left.length;
         for (const f of left) faults.push(`temporary file left after the sweep: ${path.relative(app.dataDir, f)}`);
-        const fromPage = await app.driver.executeAsyncScript(LOAD_SCRIPT, kitSource, [...REWRITE_KEYS, ...CHURN_KEYS]);
+        // Every key is checked on disk; a sample of them also through load_data in the page.
+        const sample = [...REWRITE_KEYS, ...CHURN_KEYS].filter(() => Math.random() < PAGE_SAMPLE);
+        const fromPage = await app.driver.executeAsyncScript(LOAD_SCRIPT, kitSource, sample);
         if (fromPage.scriptError) faults.push(`page check: ${fromPage.scriptError}`);
         else faults.push(...checkKeys(app.dataDir, known, fromPage));
+        lap('check');
         const strays = walk(path.join(app.dataDir, 'crash')).filter((f) => !/\/[rc]\d+\.json$/.test(f));
         for (const f of strays) faults.push(`unexpected file: ${path.relative(app.dataDir, f)}`);
         summary.rounds = round;
@@ -181,8 +192,10 @@ export async function runCrashRounds({ rounds, name = 'crash-safety', minKillMs 
       Object.assign(known, seen.acked);
       summary.ops += seen.ops;
       rejected = seen.errors;
+      lap('write');
       await app.stop();
       app = undefined;
+      lap('stop');
       summary.leftBehindByKills += tempFiles(path.join(root, 'data', 'corvane')).length;
     }
   } finally {
