@@ -13,6 +13,19 @@ const { check } = valueKit();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export const keyName = (i) => `load/k${i}`;
+let runCount = Date.now();
+
+// The tag of the value in a key's file, null when there is none, '?' (and a fault) when it is broken.
+function readKey(dataDir, k, faults) {
+  try {
+    const got = check(readFileSync(path.join(dataDir, `${keyName(k)}.json`), 'utf8'));
+    if (got.error) faults.push(`${keyName(k)}: broken file: ${got.error}`);
+    return got.error ? '?' : got.tag;
+  } catch (err) {
+    if (err.code !== 'ENOENT') throw err;
+    return null;
+  }
+}
 
 /** Resident memory of a process in KiB. */
 export function rssKiB(pid) {
@@ -23,7 +36,7 @@ export function rssKiB(pid) {
 // Runs in the page. Ticks of one counter order the issue and the answer of every call: the page runs one thread,
 // so an answer whose tick is below another call's issue tick came before that call started.
 const LOAD_SCRIPT = `
-  const [kitSource, writers, keys, ms, minBytes, maxBytes] = arguments;
+  const [kitSource, writers, keys, ms, minBytes, maxBytes, runId] = arguments;
   const kit = (0, eval)('(' + kitSource + ')()');
   const I = window.__CORVANE_INTERNALS__;
   const run = (window.__load = { done: 0, log: [], rejected: [] });
@@ -37,7 +50,7 @@ const LOAD_SCRIPT = `
         const key = 'load/k' + k;
         const r = Math.random();
         const kind = r < 0.45 ? ${SAVE} : r < 0.8 ? ${LOAD} : ${DELETE};
-        const tag = key + '@' + w + '.' + n;
+        const tag = key + '@' + runId + '.' + w + '.' + n;
         const value = kind === ${SAVE} ? kit.make(tag, size()) : undefined;
         const issued = ++tick;
         try {
@@ -59,11 +72,12 @@ const LOAD_SCRIPT = `
   }
 `;
 
-// A write (save, or delete, or the empty start) is superseded before `tick` when another write was issued after it
+// A write (save, or delete, or what the file held at the start) is superseded before `tick` when another write was issued after it
 // had been answered and was itself answered before `tick`.
-export function checkKey(key, ops, onDisk) {
+export function checkKey(key, ops, atStart, onDisk) {
   const faults = [];
-  const writes = [{ kind: DELETE, issued: 0, answered: 0, tag: null }, ...ops.filter((o) => o.kind !== LOAD)];
+  const start = { kind: atStart === null ? DELETE : SAVE, issued: 0, answered: 0, tag: atStart };
+  const writes = [start, ...ops.filter((o) => o.kind !== LOAD)];
   const writesOf = (tag) => writes.filter((w) => (tag === null ? w.kind === DELETE : w.tag === tag));
   const superseded = (w, before) => writes.some((y) => y !== w && y.issued > w.answered && y.answered < before);
   for (const load of ops.filter((o) => o.kind === LOAD)) {
@@ -86,7 +100,10 @@ export function checkKey(key, ops, onDisk) {
  * { ops: {save, load, delete}, perSecond, rejected: [...], faults: [...] }.
  */
 export async function runStorageLoad(app, { writers = 16, keys = 200, seconds = 60, minBytes = 64, maxBytes = 65536 } = {}) {
-  await app.driver.executeScript(LOAD_SCRIPT, valueKit.toString(), writers, keys, seconds * 1000, minBytes, maxBytes);
+  const faults = [];
+  const atStart = Array.from({ length: keys }, (_, k) => readKey(app.dataDir, k, faults));
+  const runId = (runCount++).toString(36);
+  await app.driver.executeScript(LOAD_SCRIPT, valueKit.toString(), writers, keys, seconds * 1000, minBytes, maxBytes, runId);
   const t0 = Date.now();
   while ((await app.driver.executeScript('return window.__load.done')) < writers) await sleep(250);
   const elapsed = (Date.now() - t0) / 1000;
@@ -103,17 +120,6 @@ export async function runStorageLoad(app, { writers = 16, keys = 200, seconds = 
     perKey[k].push({ kind, issued, answered, tag });
     ops[kind === SAVE ? 'save' : kind === LOAD ? 'load' : 'delete']++;
   }
-  const faults = [];
-  for (let k = 0; k < keys; k++) {
-    let onDisk = null;
-    try {
-      const got = check(readFileSync(path.join(app.dataDir, `${keyName(k)}.json`), 'utf8'));
-      if (got.error) faults.push(`${keyName(k)}: broken file: ${got.error}`);
-      onDisk = got.tag ?? '?';
-    } catch (err) {
-      if (err.code !== 'ENOENT') throw err;
-    }
-    faults.push(...checkKey(keyName(k), perKey[k], onDisk));
-  }
+  for (let k = 0; k < keys; k++) faults.push(...checkKey(keyName(k), perKey[k], atStart[k], readKey(app.dataDir, k, faults)));
   return { ops, perSecond: Math.round(log.length / elapsed), rejected, faults };
 }

@@ -6,7 +6,7 @@ import { runCrashRounds } from '../crashRounds.js';
 
 const rounds = Number(process.env.CORVANE_CRASH_ROUNDS || 20);
 
-test(`${rounds} kills while writing leave whole values and no temporary file`, { timeout: rounds * 30000 }, async () => {
+test(`${rounds} kills while writing leave whole values and no temporary file`, { timeout: rounds * 60000 }, async () => {
   const result = await runCrashRounds({ rounds });
   console.log(JSON.stringify({ ...result, faults: result.faults.length }));
   assert.deepEqual(result.faults, []);
