@@ -18,6 +18,7 @@ const app = await startProgram({ name: 'bench-storage-load' });
 const results = { seconds, writers: 16, keys: 200, runs: [], rssMB: {} };
 try {
   const pid = app.pid();
+  results.rssMB.fresh = mb(rssKiB(pid));
   // A short warm-up so the figure before counts the worker threads and the allocator's first arenas.
   await runStorageLoad(app, { seconds: 5 });
   await new Promise((r) => setTimeout(r, settleMs));
