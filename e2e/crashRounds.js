@@ -70,7 +70,7 @@ const WRITER_SCRIPT = `
   }
 `;
 
-// Loads every key through the page and checks it there, so megabytes never cross the driver.
+// Loads the given keys through the page and checks them there, so megabytes never cross the driver.
 const LOAD_SCRIPT = `
   const [kitSource, keys, done] = arguments;
   const kit = (0, eval)('(' + kitSource + ')()');
