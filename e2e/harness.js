@@ -81,17 +81,21 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
     writeFileSync(file, content);
   }
 
-  const port = await freePort();
   // WebKitWebDriver starts the program itself and hands it this environment.
   // Appended to, so the starts of one `root` share one log.
   const log = createWriteStream(path.join(artifactsDir, `${name}.log`), { flags: reuse ? 'a' : 'w' });
-  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
-    // No accessibility bus (it would outlive the program), no shader cache written while we clean up.
-    env: { ...process.env, ...xdg, NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  driverProcess.stdout.pipe(log);
-  driverProcess.stderr.pipe(log);
+  const spawnDriver = (port) => {
+    const child = spawn('WebKitWebDriver', [`--port=${port}`], {
+      // No accessibility bus (it would outlive the program), no shader cache written while we clean up.
+      env: { ...process.env, ...xdg, NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true' },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    child.stdout.pipe(log, { end: false });
+    child.stderr.pipe(log, { end: false });
+    return child;
+  };
+  let port = await freePort();
+  let driverProcess = spawnDriver(port);
 
   let driver;
   const stop = async () => {
@@ -117,7 +121,17 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
   };
 
   try {
-    await waitForDriver(port, driverProcess, Date.now() + 15000);
+    // Another process may take the free port before the driver binds it: then try another one.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await waitForDriver(port, driverProcess, Date.now() + 15000);
+        break;
+      } catch (err) {
+        if (driverProcess.exitCode === null || attempt === 3) throw err;
+        port = await freePort();
+        driverProcess = spawnDriver(port);
+      }
+    }
     driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
