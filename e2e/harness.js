@@ -1,6 +1,9 @@
 // Starts the real program under WebKitWebDriver with fresh XDG folders and lets a test talk to its page.
 import { spawn } from 'node:child_process';
-import { createWriteStream, mkdirSync, mkdtempSync, rmSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
+import {
+  createWriteStream, mkdirSync, mkdtempSync, rmSync, writeFileSync, chmodSync, existsSync, readdirSync, readFileSync,
+  readlinkSync, realpathSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -56,13 +59,14 @@ function defaultBinary(kind) {
  *   args:   extra command-line arguments after --automation
  *   name:   names the log and screenshots in e2e/artifacts/
  *   files:  { 'relative/path': 'content' } written below the fresh XDG_DATA_HOME before the start
+ *   root:   a folder holding the XDG folders of an earlier start, to start again on the same data; it is kept by stop()
  */
-export async function startProgram({ binary, kind = 'shipped', args = [], name = 'program', files = {} } = {}) {
+export async function startProgram({ binary, kind = 'shipped', args = [], name = 'program', files = {}, root: reuse } = {}) {
   const bin = binary ?? defaultBinary(kind);
   if (!existsSync(bin)) throw new Error(`program not found: ${bin} (set CORVANE_BIN or build it)`);
   mkdirSync(artifactsDir, { recursive: true });
 
-  const root = mkdtempSync(path.join(tmpdir(), 'corvane-e2e-'));
+  const root = reuse ?? mkdtempSync(path.join(tmpdir(), 'corvane-e2e-'));
   const xdg = {
     XDG_DATA_HOME: path.join(root, 'data'),
     XDG_CONFIG_HOME: path.join(root, 'config'),
@@ -77,16 +81,21 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
     writeFileSync(file, content);
   }
 
-  const port = await freePort();
-  const log = createWriteStream(path.join(artifactsDir, `${name}.log`));
   // WebKitWebDriver starts the program itself and hands it this environment.
-  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
-    // No accessibility bus (it would outlive the program), no shader cache written while we clean up.
-    env: { ...process.env, ...xdg, NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  driverProcess.stdout.pipe(log);
-  driverProcess.stderr.pipe(log);
+  // Appended to, so the starts of one `root` share one log.
+  const log = createWriteStream(path.join(artifactsDir, `${name}.log`), { flags: reuse ? 'a' : 'w' });
+  const spawnDriver = (port) => {
+    const child = spawn('WebKitWebDriver', [`--port=${port}`], {
+      // No accessibility bus (it would outlive the program), no shader cache written while we clean up.
+      env: { ...process.env, ...xdg, NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true' },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    child.stdout.pipe(log, { end: false });
+    child.stderr.pipe(log, { end: false });
+    return child;
+  };
+  let port = await freePort();
+  let driverProcess = spawnDriver(port);
 
   let driver;
   const stop = async () => {
@@ -101,7 +110,7 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
       await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
     }
     log.end();
-    if (!process.env.CORVANE_E2E_KEEP) {
+    if (!process.env.CORVANE_E2E_KEEP && !reuse) {
       try {
         rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
       } catch (err) {
@@ -112,7 +121,17 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
   };
 
   try {
-    await waitForDriver(port, driverProcess, Date.now() + 15000);
+    // Another process may take the free port before the driver binds it: then try another one.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await waitForDriver(port, driverProcess, Date.now() + 15000);
+        break;
+      } catch (err) {
+        if (driverProcess.exitCode === null || attempt === 3) throw err;
+        port = await freePort();
+        driverProcess = spawnDriver(port);
+      }
+    }
     driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
@@ -158,8 +177,25 @@ export async function startProgram({ binary, kind = 'shipped', args = [], name =
     return file;
   };
 
+  // The program's process id: the child of WebKitWebDriver that runs `bin`.
+  const exe = realpathSync(bin);
+  const pid = () => {
+    for (const task of readdirSync(`/proc/${driverProcess.pid}/task`)) {
+      const children = readFileSync(`/proc/${driverProcess.pid}/task/${task}/children`, 'utf8').trim();
+      for (const child of children ? children.split(' ').map(Number) : []) {
+        try {
+          if (readlinkSync(`/proc/${child}/exe`) === exe) return child;
+        } catch {
+          // gone already
+        }
+      }
+    }
+    return undefined;
+  };
+
   return {
     driver,
+    pid,
     invoke,
     invokeResult,
     screenshot,

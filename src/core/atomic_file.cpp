@@ -23,10 +23,11 @@ constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::size_t kTempHexLen = 16;
 
 // Temporary files older than this process are what a cut-off write of an earlier run left behind; newer ones may
-// belong to a write in flight and are never removed.
+// belong to a write in flight and are never removed. File systems stamp files with the coarse clock, which lags the
+// precise one by up to a tick: against a precise start, a file made just after it would count as older.
 const timespec kProcessStart = [] {
     timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
 }();
 
