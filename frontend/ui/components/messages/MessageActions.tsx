@@ -27,8 +27,12 @@ export function ActionButton({ title, icon, onClick }: { title: string; icon: st
   );
 }
 
-export function CopyMessageButton({ message }: { message: DisplayMessage }) {
-  const [copied, setCopied] = useState(false);
+/**
+ * Runs `action` on a click and shows its done state for `ms`. A click while the action still runs, or while the
+ * done state shows, is ignored (a second save must not make a second document). `action` answers whether it succeeded.
+ */
+function useConfirmedAction(action: () => Promise<boolean>, ms: number): [done: boolean, run: () => void] {
+  const [done, setDone] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const inFlight = useRef(false);
   useEffect(
@@ -37,20 +41,32 @@ export function CopyMessageButton({ message }: { message: DisplayMessage }) {
     },
     [],
   );
-  const onClick = async () => {
-    if (copied || inFlight.current) return;
+  const run = async () => {
+    if (done || inFlight.current) return;
     inFlight.current = true;
+    let succeeded: boolean;
     try {
-      await copyMessageToClipboard(message);
-    } catch {
-      return; // already reported; the button keeps its first state
+      succeeded = await action();
     } finally {
       inFlight.current = false;
     }
-    setCopied(true);
-    timer.current = setTimeout(() => setCopied(false), COPIED_MS);
+    if (!succeeded) return;
+    setDone(true);
+    timer.current = setTimeout(() => setDone(false), ms);
   };
-  return <ActionButton title={copied ? '已复制' : '复制'} icon={copied ? 'check' : 'copy'} onClick={() => void onClick()} />;
+  return [done, () => void run()];
+}
+
+export function CopyMessageButton({ message }: { message: DisplayMessage }) {
+  const [copied, copy] = useConfirmedAction(async () => {
+    try {
+      await copyMessageToClipboard(message);
+      return true;
+    } catch {
+      return false; // already reported; the button keeps its first state
+    }
+  }, COPIED_MS);
+  return <ActionButton title={copied ? '已复制' : '复制'} icon={copied ? 'check' : 'copy'} onClick={copy} />;
 }
 
 /** `AI_Response_12-24, 09:05 PM` for 9:05 in the evening of 24 December, local time. */
@@ -66,29 +82,11 @@ export function replyDocumentTitle(now: Date): string {
 /** Saves the reply as a new text document at the knowledge base's top level. */
 export function SaveToKnowledgeButton({ message }: { message: DisplayMessage }) {
   const { createDocument } = useKnowledgeOperations();
-  const [saved, setSaved] = useState(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  // A second click while the first save is still running must not make a second document.
-  const inFlight = useRef(false);
-  useEffect(
-    () => () => {
-      if (timer.current) clearTimeout(timer.current);
-    },
-    [],
-  );
-  const onClick = async () => {
-    if (saved || inFlight.current) return;
-    inFlight.current = true;
-    try {
-      const answer = await createDocument('txt', null, { filename: replyDocumentTitle(new Date()), content: message.content });
-      if (!answer.success) return; // reported by the knowledge operations
-    } finally {
-      inFlight.current = false;
-    }
-    setSaved(true);
-    timer.current = setTimeout(() => setSaved(false), SAVED_MS);
-  };
-  return <ActionButton title={saved ? '已保存' : '保存到知识库'} icon={saved ? 'check' : 'folder'} onClick={() => void onClick()} />;
+  const [saved, save] = useConfirmedAction(async () => {
+    const answer = await createDocument('txt', null, { filename: replyDocumentTitle(new Date()), content: message.content });
+    return answer.success; // a failure is reported by the knowledge operations
+  }, SAVED_MS);
+  return <ActionButton title={saved ? '已保存' : '保存到知识库'} icon={saved ? 'check' : 'folder'} onClick={save} />;
 }
 
 function ActionRow({ align, children }: { align: 'left' | 'right'; children: ReactNode }) {
