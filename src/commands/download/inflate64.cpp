@@ -99,6 +99,19 @@ private:
     Result<void> failure() { return fail(error_.empty() ? std::string("invalid compressed data") : error_); }
 
     // Tops the bit buffer up to at least 57 bits, or to what is left of the input.
+    // Takes the next piece of compressed input; an empty piece marks its end.
+    bool next_chunk() {
+        auto chunk = in_.next();
+        if (!chunk) {
+            error_ = chunk.error();
+            return false;
+        }
+        if (chunk->empty()) eof_ = true;
+        p_ = chunk->data();
+        end_ = p_ + chunk->size();
+        return true;
+    }
+
     bool refill() {
         while (nbits_ <= 56) {
             if (end_ - p_ >= 8) {
@@ -117,14 +130,7 @@ private:
                 continue;
             }
             if (eof_) return true;
-            auto chunk = in_.next();
-            if (!chunk) {
-                error_ = chunk.error();
-                return false;
-            }
-            if (chunk->empty()) eof_ = true;
-            p_ = chunk->data();
-            end_ = p_ + chunk->size();
+            if (!next_chunk()) return false;
         }
         return true;
     }
@@ -206,14 +212,7 @@ private:
         while (len > 0) {
             if (p_ == end_) {
                 if (eof_) return error("data ends early");
-                auto chunk = in_.next();
-                if (!chunk) {
-                    error_ = chunk.error();
-                    return false;
-                }
-                if (chunk->empty()) eof_ = true;
-                p_ = chunk->data();
-                end_ = p_ + chunk->size();
+                if (!next_chunk()) return false;
                 continue;
             }
             if (pos_ == kWindow + kFlushChunk && !flush()) return false;
