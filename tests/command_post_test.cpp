@@ -20,6 +20,7 @@ CommandPost own_post(std::string command, std::string body, std::string args = "
     post.token = "tok-123";
     post.args = std::move(args);  // {"key":"a/中"}
     post.body = std::move(body);
+    post.body_is_text = command_body_is_text(post.body);
     return post;
 }
 

@@ -16,18 +16,6 @@ struct BodyCommand {
 
 constexpr std::array<BodyCommand, 1> kBodyCommands{{{"save_data", "value"}}};
 
-// UTF-8 as a JSON string may hold it: U+0000 included, which g_utf8_validate counts as an end.
-bool valid_text(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto nul = bytes.find('\0');
-        const auto part = bytes.substr(0, nul);
-        if (!g_utf8_validate(part.data(), static_cast<gssize>(part.size()), nullptr)) return false;
-        if (nul == std::string_view::npos) break;
-        bytes.remove_prefix(nul + 1);
-    }
-    return true;
-}
-
 std::optional<json> decode_args(const std::string& header) {
     if (header.empty()) return json::object();
     std::unique_ptr<char, decltype(&g_free)> text(g_uri_unescape_string(header.c_str(), nullptr), g_free);
@@ -38,6 +26,18 @@ std::optional<json> decode_args(const std::string& header) {
 }
 
 }  // namespace
+
+// g_utf8_validate counts U+0000 as an end, so the text is checked between them.
+bool command_body_is_text(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto nul = bytes.find('\0');
+        const auto part = bytes.substr(0, nul);
+        if (!g_utf8_validate(part.data(), static_cast<gssize>(part.size()), nullptr)) return false;
+        if (nul == std::string_view::npos) break;
+        bytes.remove_prefix(nul + 1);
+    }
+    return true;
+}
 
 std::string_view command_body_argument(std::string_view command) {
     for (const auto& entry : kBodyCommands)
@@ -54,7 +54,7 @@ PostDecision decide_command_post(CommandPost post, const PostPolicy& policy) {
     if (argument.empty()) return {"Command " + post.command + " not found", {}};
     auto args = decode_args(post.args);
     if (!args) return {std::string("malformed message"), {}};
-    if (!valid_text(post.body))
+    if (!post.body_is_text)
         return {"invalid args `" + std::string(argument) + "` for command `" + post.command +
                     "`: stream did not contain valid UTF-8",
                 {}};

@@ -34,7 +34,11 @@ struct CommandPost {
     bool from_own_view = false; // the asking web view is ours and shows our page
     std::string args;           // the arguments header, still percent-encoded
     std::string body;
+    bool body_is_text = false;  // command_body_is_text(body), found where the body was read
 };
+
+// UTF-8 as a JSON string may hold it (U+0000 included). Costs a pass over the body: call it off the main thread.
+bool command_body_is_text(std::string_view body);
 
 struct PostDecision {
     std::optional<std::string> refusal;  // set: reject with this text, dispatch nothing

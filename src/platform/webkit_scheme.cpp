@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -73,8 +74,11 @@ struct PendingPost {
 // On a worker thread: the body may be megabytes, and the main thread must not wait for it.
 void read_body(GTask* task, gpointer, gpointer data, GCancellable* cancellable) {
     auto* pending = static_cast<PendingPost*>(data);
-    if (!pending->body) return g_task_return_boolean(task, TRUE);
     std::string& text = pending->post.body;
+    if (!pending->body) {
+        pending->post.body_is_text = true;
+        return g_task_return_boolean(task, TRUE);
+    }
     constexpr gsize kChunk = 256 * 1024;
     for (;;) {
         const std::size_t had = text.size();
@@ -86,7 +90,10 @@ void read_body(GTask* task, gpointer, gpointer data, GCancellable* cancellable) 
             return g_task_return_error(task, error);
         }
         text.resize(had + static_cast<std::size_t>(got));
-        if (got == 0) return g_task_return_boolean(task, TRUE);
+        if (got == 0) {
+            pending->post.body_is_text = command_body_is_text(text);
+            return g_task_return_boolean(task, TRUE);
+        }
     }
 }
 
@@ -104,11 +111,12 @@ void body_read(GObject*, GAsyncResult* result, gpointer) {
         finish_ok(request.get(), std::move(answer.json), "application/json; charset=utf-8", kCommandOutcomeHeader,
                   answer.ok ? "ok" : "error");
     };
+    // Nothing may unwind into GLib. Once the route has `finish`, it answers even when it fails.
     try {
         pending->handler->route(webkit_uri_scheme_request_get_web_view(request), std::move(pending->post),
                                 std::move(finish));
     } catch (const std::exception& e) {
-        finish_error(request, G_IO_ERROR_FAILED, e.what());
+        std::fprintf(stderr, "command request dropped: %s\n", e.what());
     }
 }
 
