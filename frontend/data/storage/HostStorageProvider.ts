@@ -207,9 +207,10 @@ export class HostStorageProvider {
     if (this.known.has(file)) this.remember(file, null);
   }
 
+  // The mark belongs to the text: a read that finds the same text again keeps it.
   private remember(file: string, text: string | null): void {
+    if (this.known.get(file) !== text) this.writtenArrays.delete(file);
     this.known.set(file, text);
-    this.writtenArrays.delete(file);
   }
 
   private forget(file: string): void {
