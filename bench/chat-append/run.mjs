@@ -3,7 +3,10 @@
 // The chat layer's own code (bundled from frontend/data) runs in the real program's page and
 // talks to the real host: `messageStorage.addMessage` is the message-file append (strict read,
 // append, whole-file write); `chatOrchestration.addMessage` adds the counter step as the chat
-// store does. Figures are medians over the rounds.
+// store does. Figures are medians over the rounds. The floors in the same page: the file crossing the
+// script channel (load+save, save alone) and, where the program has it, as the body of a request on its
+// own scheme (the route the bridge takes for a value above its threshold). Run against an older build
+// (no body route), the bundled chat layer falls back to the script channel: that is the "before".
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startProgram } from '../../e2e/harness.js';
@@ -46,7 +49,7 @@ const [conv, rounds, key, done] = arguments;
 const { chatOrchestration, messageStorage } = window.__corvaneBench;
 const I = window.__CORVANE_INTERNALS__;
 (async () => {
-  const append = [], withCounters = [], bareLoadSave = [], bareSave = [];
+  const append = [], withCounters = [], bareLoadSave = [], bareSave = [], bareBodySave = [];
   for (let r = 0; r < rounds; r++) {
     // The floor in the same page: the file itself crossing the bridge (read and write, or write only).
     let t0 = performance.now();
@@ -56,6 +59,11 @@ const I = window.__CORVANE_INTERNALS__;
     t0 = performance.now();
     await I.invoke('save_data', { key, value: text });
     bareSave.push(performance.now() - t0);
+    if (I.invokeBody) {
+      t0 = performance.now();
+      await I.invokeBody('save_data', { key, value: text }, 'value');
+      bareBodySave.push(performance.now() - t0);
+    }
   }
   for (let r = 0; r < rounds; r++) {
     let t = performance.now();
@@ -65,7 +73,7 @@ const I = window.__CORVANE_INTERNALS__;
     await chatOrchestration.addMessage(conv, { role: 'assistant', content: '追加的回复 ' + r });
     withCounters.push(performance.now() - t);
   }
-  done({ append, withCounters, bareLoadSave, bareSave });
+  done({ append, withCounters, bareLoadSave, bareSave, bareBodySave });
 })().catch((e) => done({ error: String(e && e.stack || e) }));
 `;
 
@@ -90,6 +98,10 @@ for (const size of SIZES) {
       bareSaveMs: +median(result.bareSave).toFixed(2),
       appendVsLoadSave: +(median(result.append) / median(result.bareLoadSave)).toFixed(2),
       appendVsSave: +(median(result.append) / median(result.bareSave)).toFixed(2),
+      bareBodySaveMs: result.bareBodySave.length ? +median(result.bareBodySave).toFixed(2) : null,
+      appendVsBodySave: result.bareBodySave.length
+        ? +(median(result.append) / median(result.bareBodySave)).toFixed(2)
+        : null,
     });
   } finally {
     try {
@@ -106,3 +118,4 @@ console.log(
     `10,000 vs 1,000: time ×${(large.appendMedianMs / small.appendMedianMs).toFixed(1)} ` +
     `for file size ×${(large.fileKiB / small.fileKiB).toFixed(1)}`,
 );
+console.log(`rows ${JSON.stringify(rows)}`);

@@ -1,6 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { getCurrentWindow, hasInternals, invoke, listen } from './index';
 import { installFakeHost } from '../test-support/fakeHost';
+import { BODY_THRESHOLD } from './bodyTransport';
 
 describe('invoke', () => {
   it('passes the command and arguments and resolves with the answer', async () => {
@@ -19,6 +20,54 @@ describe('invoke', () => {
     await expect(invoke('load_data', { key: 'x' })).rejects.toEqual(expect.any(String));
     installFakeHost();
     expect(hasInternals()).toBe(true);
+  });
+});
+
+describe('invoke of a large text argument', () => {
+  const big = '中'.repeat(BODY_THRESHOLD + 1);
+  const atLimit = 'a'.repeat(BODY_THRESHOLD);
+
+  function hostWithBodyRoute() {
+    const host = installFakeHost();
+    const invokeBody = vi.fn((cmd: string, args: Record<string, unknown>, name: string) =>
+      host.invoke(cmd, args).then(() => `body:${name}`),
+    );
+    Object.assign(host, { invokeBody });
+    return { host, invokeBody };
+  }
+
+  it("sends only the table's text arguments above the threshold as a body", async () => {
+    const { invokeBody } = hostWithBodyRoute();
+    const cases: Array<[string, Record<string, unknown>, boolean]> = [
+      ['save_data', { key: 'k', value: big }, true],
+      ['save_data', { key: 'k', value: atLimit }, false],
+      ['save_data', { key: 'k', value: 12 }, false],
+      ['write_text_file', { path: '/x', content: big }, false],
+      ['protect_secret', { value: big }, false],
+    ];
+    for (const [cmd, args, asBody] of cases) {
+      invokeBody.mockClear();
+      await invoke(cmd, args).catch(() => undefined);
+      expect(invokeBody.mock.calls.length, `${cmd} ${String(args.value ?? '').length}`).toBe(asBody ? 1 : 0);
+      if (asBody) expect(invokeBody.mock.calls[0]).toEqual([cmd, args, 'value']);
+    }
+  });
+
+  it('rejects with the bare value the body route gives, and with a thrown one', async () => {
+    const { host, invokeBody } = hostWithBodyRoute();
+    invokeBody.mockImplementationOnce(() => Promise.reject('写入文件失败: 路径指向数据目录之外'));
+    await expect(invoke('save_data', { key: '../x', value: big })).rejects.toBe('写入文件失败: 路径指向数据目录之外');
+    invokeBody.mockImplementationOnce(() => {
+      throw 'sync';
+    });
+    await expect(invoke('save_data', { key: 'k', value: big })).rejects.toBe('sync');
+    expect(host.calls).toEqual([]);
+  });
+
+  it('goes through the script channel of a host without the route, as the test double is', async () => {
+    const host = installFakeHost();
+    await expect(invoke('save_data', { key: 'k', value: big })).resolves.toBeNull();
+    expect(host.files.get('k.json')).toBe(big);
   });
 });
 

@@ -8,6 +8,8 @@ export interface HostEvent<T> {
 
 export interface CorvaneInternals {
   invoke(cmd: string, args?: object): Promise<unknown>;
+  /** The same call with the text argument `name` carried as a request body (the real host only). */
+  invokeBody?(cmd: string, args: Record<string, unknown>, name: string): Promise<unknown>;
   transformCallback(fn: (message: any) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
 }

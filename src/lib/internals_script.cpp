@@ -14,6 +14,8 @@ constexpr std::string_view kInternals = R"js((function () {
   if (!channel) return;
   var post = channel.postMessage.bind(channel);
   var TOKEN = @TOKEN@;
+  // Taken now, so that page code replacing window.fetch never sees the token.
+  var pageFetch = window.fetch.bind(window);
 
   function send(message) {
     message.token = TOKEN;
@@ -36,6 +38,32 @@ constexpr std::string_view kInternals = R"js((function () {
       return Promise.reject(err);
     }
     return sent.then(settle);
+  }
+
+  // A large text argument crosses as the body of a POST on our own scheme: a script message would copy it
+  // several times on its way. The answer is the same outcome the script channel gives.
+  function invokeBody(cmd, args, name) {
+    var rest = {};
+    Object.keys(args).forEach(function (key) {
+      if (key !== name) rest[key] = args[key];
+    });
+    var sent;
+    try {
+      sent = pageFetch('/.corvane/invoke/' + encodeURIComponent(cmd), {
+        method: 'POST',
+        body: args[name],
+        headers: { 'X-Corvane-Token': TOKEN, 'X-Corvane-Args': encodeURIComponent(JSON.stringify(rest)) }
+      });
+    } catch (err) {
+      return Promise.reject(err);
+    }
+    return sent.then(function (response) {
+      var outcome = response.headers.get('X-Corvane-Outcome');
+      return response.text().then(function (text) {
+        if (outcome !== 'ok' && outcome !== 'error') throw '命令未返回结果';
+        return settle({ ok: outcome === 'ok', json: text });
+      });
+    });
   }
 
   var callbacks = new Map();
@@ -128,7 +156,7 @@ constexpr std::string_view kInternals = R"js((function () {
   }, true);
 
   Object.defineProperty(window, '__CORVANE_INTERNALS__', {
-    value: Object.freeze({ invoke: invoke, transformCallback: transformCallback, unregisterCallback: unregisterCallback }),
+    value: Object.freeze({ invoke: invoke, invokeBody: invokeBody, transformCallback: transformCallback, unregisterCallback: unregisterCallback }),
     writable: false,
     enumerable: false,
     configurable: false

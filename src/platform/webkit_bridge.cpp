@@ -73,27 +73,56 @@ Envelope envelope(bool ok, const json& value) {
 
 constexpr const char* kUnanswered = "命令未返回结果";
 
-class PageReply final : public Reply {
+// Takes the first answer (or, destroyed unanswered, the unanswered text) and hands it on once.
+class OnceReply : public Reply {
 public:
-    explicit PageReply(std::shared_ptr<WebBridge::Waiting> waiting) : waiting_(std::move(waiting)) {}
-    ~PageReply() override {
-        if (!answered_.exchange(true)) deliver(envelope(false, kUnanswered));
-    }
+    ~OnceReply() override = default;
     void resolve(const json& value) override {
-        if (!answered_.exchange(true)) deliver(envelope(true, value));
+        if (!answered_.exchange(true)) deliver(true, value);
     }
     void reject(const json& error) override {
-        if (!answered_.exchange(true)) deliver(envelope(false, error));
+        if (!answered_.exchange(true)) deliver(false, error);
+    }
+
+protected:
+    // Derived destructors call this: by then deliver() of the base would be gone.
+    void answer_if_unanswered() {
+        if (!answered_.exchange(true)) deliver(false, kUnanswered);
     }
 
 private:
     // Prepared on the calling thread, so a large answer costs the main thread only the hand-over.
-    void deliver(Envelope answer) {
-        run_on_main([waiting = std::move(waiting_), answer = std::move(answer)] { waiting->answer(answer); });
-    }
+    virtual void deliver(bool ok, const json& value) = 0;
 
     std::atomic<bool> answered_{false};
+};
+
+class PageReply final : public OnceReply {
+public:
+    explicit PageReply(std::shared_ptr<WebBridge::Waiting> waiting) : waiting_(std::move(waiting)) {}
+    ~PageReply() override { answer_if_unanswered(); }
+
+private:
+    void deliver(bool ok, const json& value) override {
+        run_on_main([waiting = std::move(waiting_), answer = envelope(ok, value)] { waiting->answer(answer); });
+    }
+
     std::shared_ptr<WebBridge::Waiting> waiting_;
+};
+
+class PostReply final : public OnceReply {
+public:
+    explicit PostReply(PostFinish finish) : finish_(std::move(finish)) {}
+    ~PostReply() override { answer_if_unanswered(); }
+
+private:
+    void deliver(bool ok, const json& value) override {
+        run_on_main([finish = std::move(finish_), answer = PostAnswer{ok, dump(value)}]() mutable {
+            finish(std::move(answer));
+        });
+    }
+
+    PostFinish finish_;
 };
 
 }  // namespace
@@ -135,9 +164,7 @@ bool WebBridge::from_own_page(const json& message) const {
     auto token = message.find("token");
     if (token == message.end() || !token->is_string() || token->get_ref<const std::string&>() != config_.token)
         return false;
-    const char* uri = webkit_web_view_get_uri(view_);
-    const std::string prefix = config_.origin + "/";
-    return uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
+    return showing_own_page(view_);
 }
 
 void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_reply) {
@@ -177,6 +204,10 @@ void WebBridge::invoke(json message, bool local, const std::shared_ptr<Reply>& r
 
     if (auto refusal = config_.check_access(command, config_.window_label, config_.webview_label, local))
         return reply->reject(*refusal);
+    run_command(command, std::move(args), reply);
+}
+
+void WebBridge::run_command(const std::string& command, json args, const std::shared_ptr<Reply>& reply) {
     try {
         if (command.rfind("plugin:", 0) == 0) {
             if (!builtins_) return reply->reject("Command " + command + " not found");
@@ -187,6 +218,23 @@ void WebBridge::invoke(json message, bool local, const std::shared_ptr<Reply>& r
     } catch (const std::exception& e) {
         reply->reject(std::string(e.what()));
     }
+}
+
+bool WebBridge::showing_own_page(WebKitWebView* view) const {
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::string prefix = config_.origin + "/";
+    return uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
+}
+
+void WebBridge::take_post(WebKitWebView* view, CommandPost post, PostFinish finish) {
+    auto reply = std::make_shared<PostReply>(std::move(finish));
+    post.from_own_view = view == view_ && showing_own_page(view);
+    const std::string command = post.command;
+    PostDecision decision = decide_command_post(
+        std::move(post),
+        PostPolicy{config_.origin, config_.token, config_.check_access, config_.window_label, config_.webview_label});
+    if (decision.refusal) return reply->reject(*decision.refusal);
+    run_command(command, std::move(decision.args), reply);
 }
 
 void WebBridge::emit(const std::string& event, const json& payload) {

@@ -14,12 +14,10 @@
 #include "lib/app.hpp"
 #include "platform/builtin_commands.hpp"
 #include "platform/event_listeners.hpp"
+#include "platform/webkit_scheme.hpp"
 
 namespace corvane::platform {
 
-// nullopt when the command may run, else the refusal text.
-using AccessCheck = std::function<std::optional<std::string>(std::string_view command, std::string_view window_label,
-                                                             std::string_view webview_label, bool local_origin)>;
 // False for a name it does not know; otherwise it owns the invocation and answers it once.
 using Dispatch = std::function<bool(Invocation)>;
 
@@ -47,6 +45,10 @@ public:
     // Any thread. Events reach the page in the order they were emitted, batched per main-loop turn.
     void emit(const std::string& event, const json& payload) override;
 
+    // Main thread: a command whose large text argument came as the body of a POST on our scheme. It goes
+    // through the same access check and dispatch as a script message and is answered with the same outcome.
+    void take_post(WebKitWebView* view, CommandPost post, PostFinish finish);
+
     // Main thread: a new document replaced the old one; its subscriptions and waiting poll go with it.
     void document_committed();
 
@@ -60,6 +62,8 @@ private:
     void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
     void invoke(json message, bool local, const std::shared_ptr<Reply>& reply);
     bool from_own_page(const json& message) const;
+    bool showing_own_page(WebKitWebView* view) const;
+    void run_command(const std::string& command, json args, const std::shared_ptr<Reply>& reply);
     void flush_events();
 
     WebKitWebView* view_;

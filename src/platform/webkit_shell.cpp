@@ -124,6 +124,10 @@ GObjectPtr<WebKitWebContext> make_context(Shell& shell) {
                           [serve = shell.hooks.serve_asset](std::string_view path) {
                               ShellAsset served = serve(path);
                               return AssetAnswer{std::move(served.bytes), std::move(served.mime)};
+                          },
+                          // The bridge is attached before the first page loads, so before any command request.
+                          [&shell](WebKitWebView* view, CommandPost post, PostFinish finish) {
+                              shell.bridge->take_post(view, std::move(post), std::move(finish));
                           });
     if (shell.options.automation) {
         webkit_web_context_set_automation_allowed(context.get(), TRUE);

@@ -57,7 +57,7 @@ export class MessageRepository {
   }
 
   async addMessage(conversationId: string, message: Message): Promise<void> {
-    await this.change(conversationId, async (list) => [...list, message as unknown as StoredMessage]);
+    await this.change(conversationId, async (list) => [...list, message as unknown as StoredMessage], message);
   }
 
   /** Lays `changes` over the record with `messageId`; without such a record nothing is written. */
@@ -104,13 +104,25 @@ export class MessageRepository {
     }
   }
 
-  /** One queued read-change-write of the message file; a null change writes nothing. */
+  /**
+   * One queued read-change-write of the message file; a null change writes nothing. A change that only
+   * adds `appended` at the end is written as text when the provider knows the file's text.
+   */
   private async change(
     conversationId: string,
     apply: (list: StoredMessage[]) => Promise<StoredMessage[] | null>,
+    appended?: object,
   ): Promise<void> {
     const key = await this.buildMessagesKey(conversationId);
     await storageProvider.withKeyLock(key, async () => {
+      if (appended) {
+        try {
+          if (await storageProvider.appendToArray(key, appended)) return;
+        } catch (err) {
+          reportPlainly(err);
+          throw err;
+        }
+      }
       let text: string | null;
       try {
         text = await storageProvider.loadRawStrict(key);
@@ -124,7 +136,7 @@ export class MessageRepository {
 
   private async writeList(key: string, list: unknown[]): Promise<void> {
     try {
-      await storageProvider.saveRaw(key, JSON.stringify(list));
+      await storageProvider.saveArray(key, list);
     } catch (err) {
       reportPlainly(err);
       throw err;

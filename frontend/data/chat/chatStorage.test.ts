@@ -98,6 +98,27 @@ describe('messages and counters', () => {
     expect(table()[0].messageCount).toBe(25);
   });
 
+  it('adds to a message file it wrote without reading it again, as a full rewrite would', async () => {
+    const cid = 'conv_1700000000000_textadd';
+    host.write(messagesKey(cid), '[\n  {"id": "seeded", "content": "手写"}\n]');
+    const added = [];
+    for (const content of ['一 😀', 'two "quoted"']) added.push(await messageStorage.addMessage(cid, { role: 'user', content }));
+    await messageStorage.updateMessage(cid, added[0].id, { content: '改过' });
+    // The chat's counter step reads the file outside the queue; finding the same text keeps the fast path.
+    await messageStorage.loadMessages(cid);
+    const saves = host.callsOf('save_data').length;
+    const stringify = vi.spyOn(JSON, 'stringify');
+    added.push(await messageStorage.addMessage(cid, { role: 'assistant', content: 'three' }));
+    expect(stringify.mock.calls.map(([value]) => Array.isArray(value))).toEqual([false]);
+    stringify.mockRestore();
+    expect(host.callsOf('save_data').length).toBe(saves + 1);
+    expect(host.callsOf('load_data').filter((c) => c.args.key === messagesKey(cid))).toHaveLength(2);
+    const text = host.read(messagesKey(cid))!;
+    expect(text).toBe(JSON.stringify(JSON.parse(text)));
+    expect(messagesOf(cid)!.map((m) => m.content)).toEqual(['手写', '改过', 'two "quoted"', 'three']);
+    expect(messagesOf(cid)![3]).toEqual(JSON.parse(JSON.stringify(added[2])));
+  });
+
   it('refuses changes of a damaged message file and reads it as empty', async () => {
     for (const bytes of ['{"id":"m1"}', 'not json']) {
       host.write(messagesKey('c1'), bytes);

@@ -1,3 +1,4 @@
+import fc from 'fast-check';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test-support/fakeHost';
 import { HostStorageProvider } from './HostStorageProvider';
@@ -236,6 +237,67 @@ describe('the last text of changed files', () => {
     await provider.loadAll('chat', 'conversations.json');
     await append('b');
     expect(host.readJson<{ id: string }[]>(await table())!.map((r) => r.id)).toEqual(['outside', 'b']);
+  });
+});
+
+describe('adding a record to an array the page wrote', () => {
+  const key = 'user_x/chat/messages/c1/messages.json';
+  const inQueue = <T>(task: () => Promise<T>) => provider.withKeyLock(key, task);
+
+  it('writes what reading, parsing and stringifying the longer array would', async () => {
+    // The slow path's text, from the same file: a provider that knows nothing of it.
+    const slowText = async (file: string, record: object) => {
+      const fresh = new HostStorageProvider();
+      host.write(key, file);
+      await fresh.withKeyLock(key, async () => {
+        const list = JSON.parse((await fresh.loadRawStrict(key))!) as unknown[];
+        await fresh.saveArray(key, [...list, record]);
+      });
+      return host.read(key);
+    };
+    await fc.assert(
+      fc.asyncProperty(fc.array(fc.jsonValue()), fc.dictionary(fc.string(), fc.jsonValue()), async (list, record) => {
+        await inQueue(() => provider.saveArray(key, list));
+        const file = host.read(key)!;
+        const loads = host.callsOf('load_data').length;
+        await expect(inQueue(() => provider.appendToArray(key, record))).resolves.toBe(true);
+        expect(host.callsOf('load_data').length).toBe(loads);
+        const fast = host.read(key);
+        expect(fast).toBe(await slowText(file, record));
+      }),
+      { numRuns: 60 },
+    );
+    // Dates, a lone surrogate, -0 and keys that read as indexes, as messages hold them.
+    const record = { createdAt: new Date(0), text: 'a\ud800', n: -0, 2: 'x', b: undefined };
+    await inQueue(() => provider.saveArray(key, [{ 10: 1, a: [1e21, 5e-7] }]));
+    const file = host.read(key)!;
+    await inQueue(() => provider.appendToArray(key, record));
+    expect(host.read(key)).toBe(await slowText(file, record));
+  });
+
+  it.each([
+    ['the text came from the host', async () => {
+      host.write(key, '[ {"id":"seeded"} ]');
+      return inQueue(async () => (await provider.loadRawStrict(key), provider.appendToArray(key, { id: 'b' })));
+    }],
+    ['the last write was a raw value', async () => {
+      await inQueue(() => provider.saveArray(key, [{ id: 'a' }]));
+      return inQueue(async () => (await provider.saveRaw(key, '[ ]'), provider.appendToArray(key, { id: 'b' })));
+    }],
+    ['it is not inside a queued change', async () => {
+      await inQueue(() => provider.saveArray(key, [{ id: 'a' }]));
+      return provider.appendToArray(key, { id: 'b' });
+    }],
+  ])('writes nothing when %s', async (_label, attempt) => {
+    await expect(attempt()).resolves.toBe(false);
+    expect(host.read(key)).not.toContain('"b"');
+  });
+
+  it('after a failed write, starts again from the file', async () => {
+    await inQueue(() => provider.saveArray(key, [{ id: 'a' }]));
+    host.fail('save_data', '写入文件失败: denied', () => true);
+    await expect(inQueue(() => provider.appendToArray(key, { id: 'b' }))).rejects.toBe('写入文件失败: denied');
+    await expect(inQueue(() => provider.appendToArray(key, { id: 'c' }))).resolves.toBe(false);
   });
 });
 

@@ -70,6 +70,11 @@ export class HostStorageProvider {
    * still go to the host (and refresh the entry); a failed read or write forgets it.
    */
   private readonly known = new Map<string, string | null>();
+  /**
+   * Files whose known text is JSON.stringify of an array, written by this page (saveArray). Such a text
+   * parses back to values that stringify to the same text, so a record can be added to it as text.
+   */
+  private readonly writtenArrays = new Set<string>();
   /** Files whose queued change is running now. */
   private readonly changing = new Set<string>();
   /** The host the cached texts came from (a page has one; tests swap it). */
@@ -157,6 +162,7 @@ export class HostStorageProvider {
     const host = getInternals();
     if (host !== this.knownHost) {
       this.known.clear();
+      this.writtenArrays.clear();
       this.knownHost = host;
     }
   }
@@ -169,10 +175,10 @@ export class HostStorageProvider {
     try {
       text = (await invoke<string | null>('load_data', { key })) ?? null;
     } catch (err) {
-      this.known.delete(file);
+      this.forget(file);
       throw err;
     }
-    if (this.changing.has(file) || this.known.has(file)) this.known.set(file, text);
+    if (this.changing.has(file) || this.known.has(file)) this.remember(file, text);
     return text;
   }
 
@@ -183,10 +189,10 @@ export class HostStorageProvider {
       await invoke<null>('save_data', { key, value });
     } catch (err) {
       // Whether the file changed is not known here: the next read asks the host.
-      this.known.delete(file);
+      this.forget(file);
       throw err;
     }
-    if (this.changing.has(file) || this.known.has(file)) this.known.set(file, value);
+    if (this.changing.has(file) || this.known.has(file)) this.remember(file, value);
   }
 
   private async hostDelete(key: string): Promise<void> {
@@ -195,17 +201,28 @@ export class HostStorageProvider {
     try {
       await invoke<null>('delete_data', { key });
     } catch (err) {
-      this.known.delete(file);
+      this.forget(file);
       throw err;
     }
-    if (this.known.has(file)) this.known.set(file, null);
+    if (this.known.has(file)) this.remember(file, null);
+  }
+
+  // The mark belongs to the text: a read that finds the same text again keeps it.
+  private remember(file: string, text: string | null): void {
+    if (this.known.get(file) !== text) this.writtenArrays.delete(file);
+    this.known.set(file, text);
+  }
+
+  private forget(file: string): void {
+    this.known.delete(file);
+    this.writtenArrays.delete(file);
   }
 
   /** Forgets every file at or below `path`: for host commands that change files behind the provider's back. */
   forgetBelow(path: string): void {
     const prefix = `${path.replace(/\/+$/, '')}/`;
     for (const file of [...this.known.keys()]) {
-      if (file.startsWith(prefix) || file === fileOf(path)) this.known.delete(file);
+      if (file.startsWith(prefix) || file === fileOf(path)) this.forget(file);
     }
   }
 
@@ -340,6 +357,31 @@ export class HostStorageProvider {
       log.error('Failed to save raw data', err);
       throw err;
     }
+  }
+
+  /** saveRaw of the array's JSON text; the next queued change of `key` may then add to it with appendToArray. */
+  async saveArray(key: string, list: unknown[]): Promise<void> {
+    const text = JSON.stringify(list);
+    await this.saveRaw(key, text);
+    const file = fileOf(key);
+    if (this.known.get(file) === text) this.writtenArrays.add(file);
+  }
+
+  /**
+   * Inside a queued change of `key`: writes the array `key` holds with `record` added at its end, exactly
+   * as saveArray of the longer array would, without reading, parsing or stringifying the whole array
+   * again. False (nothing written) unless the file's known text is one saveArray wrote.
+   */
+  async appendToArray(key: string, record: object): Promise<boolean> {
+    this.sameHost();
+    const file = fileOf(key);
+    const text = this.changing.has(file) && this.writtenArrays.has(file) ? this.known.get(file) : null;
+    const item = JSON.stringify(record) as string | undefined;
+    if (typeof text !== 'string' || typeof item !== 'string') return false;
+    const next = text === '[]' ? `[${item}]` : `${text.slice(0, -1)},${item}]`;
+    await this.saveRaw(key, next);
+    if (this.known.get(file) === next) this.writtenArrays.add(file);
+    return true;
   }
 
   async loadRaw(key: string): Promise<string | null> {

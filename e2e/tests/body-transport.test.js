@@ -1,0 +1,90 @@
+// Large text values cross as the body of a request on the program's own scheme: the same files and the
+// same answers as through the script channel.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startProgram } from '../harness.js';
+
+let app;
+before(async () => {
+  app = await startProgram({ name: 'body-transport' });
+});
+after(async () => {
+  await app?.screenshot();
+  await app?.stop();
+});
+
+// Built the same way in the page and here: well above the 64 KiB threshold, with CJK, an emoji (a
+// surrogate pair), NUL, CR LF and quotes.
+const MAKE = `(n) => { let s = ''; for (let i = 0; s.length < n; i++) s += '第' + i + '条 中文😀\\u0000"\\\\\\r\\n'; return s; }`;
+const make = eval(MAKE);
+
+// Runs `cmd` through both transports in the page: the body route and the script message.
+function bothRoutes(cmd, args, name, valueLength) {
+  return app.driver.executeAsyncScript(
+    `const [cmd, args, name, n, done] = arguments;
+     const I = window.__CORVANE_INTERNALS__;
+     if (n) args[name] = (${MAKE})(n);
+     const settle = (p) => p.then((value) => ({ ok: true, value: value === undefined ? null : value }),
+                                  (error) => ({ ok: false, error: typeof error === 'string' ? error : String(error) }));
+     (async () => ({ body: await settle(I.invokeBody(cmd, { ...args }, name)), script: await settle(I.invoke(cmd, { ...args })) }))()
+       .then(done, (e) => done({ failed: String(e) }));`,
+    cmd,
+    args,
+    name,
+    valueLength,
+  );
+}
+
+test('a large non-ASCII value saves and loads byte-exact through the body route', async () => {
+  const key = 'user_t/notes/大文件';
+  const saved = await app.driver.executeAsyncScript(
+    `const [key, done] = arguments;
+     const I = window.__CORVANE_INTERNALS__;
+     const value = (${MAKE})(300000);
+     I.invokeBody('save_data', { key, value }, 'value')
+       .then(async (answer) => done({ answer, same: (await I.invoke('load_data', { key })) === value }),
+             (error) => done({ error: String(error) }));`,
+    key,
+  );
+  assert.deepEqual(saved, { answer: null, same: true });
+  assert.equal(readFileSync(path.join(app.dataDir, 'user_t/notes/大文件.json'), 'utf8'), make(300000));
+});
+
+test('the body route answers as the script channel does', async () => {
+  const cases = [
+    ['a key outside the data folder', 'save_data', { key: '../escape' }, 'value', 70000],
+    ['a missing key', 'save_data', {}, 'value', 70000],
+    ['a key of the wrong type', 'save_data', { key: 5 }, 'value', 10],
+  ];
+  for (const [what, cmd, args, name, n] of cases) {
+    const { body, script, failed } = await bothRoutes(cmd, args, name, n);
+    assert.equal(failed, undefined, what);
+    assert.equal(body.ok, false, what);
+    assert.deepEqual(body, script, what);
+  }
+  // A lone surrogate cannot be sent as UTF-8: the body holds U+FFFD in its place, nothing is cut off.
+  await app.driver.executeAsyncScript(
+    `const done = arguments[0];
+     window.__CORVANE_INTERNALS__.invokeBody('save_data', { key: 'user_t/lone', value: 'a\\ud800b'.repeat(30000) }, 'value').then(done, done);`,
+  );
+  assert.equal(readFileSync(path.join(app.dataDir, 'user_t/lone.json'), 'utf8'), 'a\ufffdb'.repeat(30000));
+});
+
+test('a request without the bridge token or for another command is refused', async () => {
+  const answers = await app.driver.executeAsyncScript(
+    `const done = arguments[0];
+     const post = (cmd, headers) => fetch('/.corvane/invoke/' + cmd, { method: 'POST', body: 'x', headers })
+       .then(async (r) => r.headers.get('X-Corvane-Outcome') + ' ' + (await r.text()));
+     const args = encodeURIComponent(JSON.stringify({ key: 'user_t/forged' }));
+     Promise.all([post('save_data', { 'X-Corvane-Args': args }), post('save_data', { 'X-Corvane-Args': args, 'X-Corvane-Token': 'guess' })])
+       .then(async (forged) => done({ forged, other: await window.__CORVANE_INTERNALS__.invokeBody('load_data', { key: 'k', value: 'x' }, 'value').catch(String) }),
+             (e) => done({ failed: String(e) }));`,
+  );
+  assert.deepEqual(answers, {
+    forged: ['error "Command save_data not allowed by ACL"', 'error "Command save_data not allowed by ACL"'],
+    other: 'Command load_data not found',
+  });
+  assert.equal((await app.invokeResult('load_data', { key: 'user_t/forged' })).value, null);
+});
