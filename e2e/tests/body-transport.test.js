@@ -70,6 +70,12 @@ test('the body route answers as the script channel does', async () => {
      window.__CORVANE_INTERNALS__.invokeBody('save_data', { key: 'user_t/lone', value: 'a\\ud800b'.repeat(30000) }, 'value').then(done, done);`,
   );
   assert.equal(readFileSync(path.join(app.dataDir, 'user_t/lone.json'), 'utf8'), 'a\ufffdb'.repeat(30000));
+  // The script channel does the same (it used to store only the text before the surrogate).
+  await app.driver.executeAsyncScript(
+    `const done = arguments[0];
+     window.__CORVANE_INTERNALS__.invoke('save_data', { key: 'user_t/lone-small', value: 'a' + String.fromCharCode(0xd800) + 'b' + String.fromCharCode(0xdfff) }).then(done, done);`,
+  );
+  assert.equal(readFileSync(path.join(app.dataDir, 'user_t/lone-small.json'), 'utf8'), 'a\ufffdb\ufffd');
 });
 
 test('a request without the bridge token or for another command is refused', async () => {

@@ -17,6 +17,25 @@ constexpr std::string_view kInternals = R"js((function () {
   // Taken now, so that page code replacing window.fetch never sees the token.
   var pageFetch = window.fetch.bind(window);
 
+  // The host reads strings as UTF-8, which cut one off at a lone surrogate: send U+FFFD in its place,
+  // as fetch does for a body.
+  function wellFormed(v, path) {
+    if (typeof v === 'string') return v.isWellFormed() ? v : v.toWellFormed();
+    var plain = Array.isArray(v) || (v !== null && typeof v === 'object' && Object.getPrototypeOf(v) === Object.prototype);
+    // A cycle stays as it is: the host refuses it as before.
+    if (!plain || path.indexOf(v) >= 0) return v;
+    path.push(v);
+    var out;
+    if (Array.isArray(v)) {
+      out = v.map(function (item) { return wellFormed(item, path); });
+    } else {
+      out = {};
+      Object.keys(v).forEach(function (key) { out[wellFormed(key, path)] = wellFormed(v[key], path); });
+    }
+    path.pop();
+    return out;
+  }
+
   function send(message) {
     message.token = TOKEN;
     return post(message);
@@ -33,7 +52,7 @@ constexpr std::string_view kInternals = R"js((function () {
   function invoke(cmd, args) {
     var sent;
     try {
-      sent = send({ kind: 'invoke', cmd: cmd, args: args === undefined ? {} : args });
+      sent = send({ kind: 'invoke', cmd: cmd, args: args === undefined ? {} : wellFormed(args, []) });
     } catch (err) {
       return Promise.reject(err);
     }
