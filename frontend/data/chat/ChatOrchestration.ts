@@ -20,7 +20,7 @@ export class ChatOrchestration {
     try {
       const record = await messageStorage.addMessage(conversationId, message);
       await conversationStorage.updateCounters(conversationId, async () => ({
-        messageCount: (await messageStorage.loadMessages(conversationId)).length,
+        messageCount: await messageStorage.countMessages(conversationId),
         lastMessagePreview: previewOf(record),
       }));
       return record;

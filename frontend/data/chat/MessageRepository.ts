@@ -45,6 +45,18 @@ export class MessageRepository {
     }
   }
 
+  /** How many records the message file holds; the page's own last write answers without reading the file. */
+  async countMessages(conversationId: string): Promise<number> {
+    try {
+      const written = storageProvider.writtenArrayLength(await this.buildMessagesKey(conversationId));
+      if (written !== null) return written;
+    } catch (err) {
+      reportPlainly(err);
+      return 0;
+    }
+    return (await this.loadMessages(conversationId)).length;
+  }
+
   async saveMessages(conversationId: string, list: Message[]): Promise<void> {
     let key: string;
     try {

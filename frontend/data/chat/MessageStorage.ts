@@ -23,6 +23,16 @@ export class MessageStorage {
     }
   }
 
+  /** The number of stored messages, as loadMessages(...).length gives it. */
+  async countMessages(conversationId: string): Promise<number> {
+    try {
+      return await messageRepository.countMessages(conversationId);
+    } catch (err) {
+      report(err, 'loadMessages');
+      return 0;
+    }
+  }
+
   async saveMessages(conversationId: string, list: Message[]): Promise<void> {
     try {
       await messageRepository.saveMessages(conversationId, list);

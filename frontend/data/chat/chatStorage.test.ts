@@ -98,6 +98,17 @@ describe('messages and counters', () => {
     expect(table()[0].messageCount).toBe(25);
   });
 
+  it('counts a file the page wrote without reading it back, and a seeded one by reading it', async () => {
+    const c = await conversationStorage.createConversation('counted');
+    host.write(messagesKey(c.id), '[{"id":"s1"},{"id":"s2"}]');
+    await chatOrchestration.addMessage(c.id, { role: 'user', content: 'a' });
+    expect(table()[0].messageCount).toBe(3);
+    const loads = host.callsOf('load_data').filter((call) => call.args.key === messagesKey(c.id)).length;
+    await chatOrchestration.addMessage(c.id, { role: 'user', content: 'b' });
+    expect(table()[0].messageCount).toBe(4);
+    expect(host.callsOf('load_data').filter((call) => call.args.key === messagesKey(c.id))).toHaveLength(loads);
+  });
+
   it('adds to a message file it wrote without reading it again, as a full rewrite would', async () => {
     const cid = 'conv_1700000000000_textadd';
     host.write(messagesKey(cid), '[\n  {"id": "seeded", "content": "手写"}\n]');

@@ -264,6 +264,7 @@ describe('adding a record to an array the page wrote', () => {
         expect(host.callsOf('load_data').length).toBe(loads);
         const fast = host.read(key);
         expect(fast).toBe(await slowText(file, record));
+        expect(provider.writtenArrayLength(key)).toBe(list.length + 1);
       }),
       { numRuns: 60 },
     );
@@ -297,6 +298,7 @@ describe('adding a record to an array the page wrote', () => {
     await inQueue(() => provider.saveArray(key, [{ id: 'a' }]));
     host.fail('save_data', '写入文件失败: denied', () => true);
     await expect(inQueue(() => provider.appendToArray(key, { id: 'b' }))).rejects.toBe('写入文件失败: denied');
+    expect(provider.writtenArrayLength(key)).toBeNull();
     await expect(inQueue(() => provider.appendToArray(key, { id: 'c' }))).resolves.toBe(false);
   });
 });

@@ -73,8 +73,9 @@ export class HostStorageProvider {
   /**
    * Files whose known text is JSON.stringify of an array, written by this page (saveArray). Such a text
    * parses back to values that stringify to the same text, so a record can be added to it as text.
+   * The value is the array's length.
    */
-  private readonly writtenArrays = new Set<string>();
+  private readonly writtenArrays = new Map<string, number>();
   /** Files whose queued change is running now. */
   private readonly changing = new Set<string>();
   /** The host the cached texts came from (a page has one; tests swap it). */
@@ -364,7 +365,7 @@ export class HostStorageProvider {
     const text = JSON.stringify(list);
     await this.saveRaw(key, text);
     const file = fileOf(key);
-    if (this.known.get(file) === text) this.writtenArrays.add(file);
+    if (this.known.get(file) === text) this.writtenArrays.set(file, list.length);
   }
 
   /**
@@ -375,13 +376,20 @@ export class HostStorageProvider {
   async appendToArray(key: string, record: object): Promise<boolean> {
     this.sameHost();
     const file = fileOf(key);
-    const text = this.changing.has(file) && this.writtenArrays.has(file) ? this.known.get(file) : null;
+    const length = this.writtenArrays.get(file);
+    const text = this.changing.has(file) && length !== undefined ? this.known.get(file) : null;
     const item = JSON.stringify(record) as string | undefined;
     if (typeof text !== 'string' || typeof item !== 'string') return false;
     const next = text === '[]' ? `[${item}]` : `${text.slice(0, -1)},${item}]`;
     await this.saveRaw(key, next);
-    if (this.known.get(file) === next) this.writtenArrays.add(file);
+    if (this.known.get(file) === next) this.writtenArrays.set(file, length! + 1);
     return true;
+  }
+
+  /** The length of the array `key` holds when its known text is one saveArray or appendToArray wrote; else null. */
+  writtenArrayLength(key: string): number | null {
+    this.sameHost();
+    return this.writtenArrays.get(fileOf(key)) ?? null;
   }
 
   async loadRaw(key: string): Promise<string | null> {
