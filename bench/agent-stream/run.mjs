@@ -6,11 +6,13 @@
 //   append  - the document replaced by a bare page that appends each chunk's text to one element
 //   read    - the document replaced by a bare page that only reads the stream
 // Each reports, for its first (cold) and second (warm) stream:
-//   total - from the answer's first byte to the first frame that shows all of it (for `read`: to its
-//           last byte; this is the raw stream time the ratios divide by)
+//   total - from the answer's first byte to the first frame that shows all of it, in the program
+//           the stored reply with every part formatted (for `read`: to its last byte; this is the
+//           raw stream time the ratios divide by)
 //   gap   - the longest gap between animation frames from the first byte to the end
 // Run under a display:  CORVANE_BIN=build/corvane xvfb-run -a -s "-screen 0 1400x900x24" node bench/agent-stream/run.mjs
-// BENCH_RUNS (default 3) repetitions; BENCH_VERBOSE=1 prints every gap over 50 ms of the program's page.
+// BENCH_RUNS (default 3) repetitions; BENCH_VERBOSE=1 prints every gap over 50 ms of the program's page;
+// BENCH_TIMEOUT (ms, default 120000) bounds the wait for one reply.
 const ENTER = '\uE007'; // WebDriver's Enter key
 import { startProgram } from '../../e2e/harness.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
@@ -75,7 +77,8 @@ const PROGRAM_WATCH = `
     const live = document.querySelector('[data-testid="live-reply"]');
     const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
     const lastRow = rows[rows.length - 1];
-    if (!live && lastRow && lastRow.textContent.includes(END)) {
+    // The whole text in the stored reply, none of it left as plain text waiting to be formatted.
+    if (!live && lastRow && lastRow.textContent.includes(END) && !lastRow.querySelector('.markdown-body > p[style*="pre-wrap"]')) {
       obs.disconnect();
       requestAnimationFrame(() => (b.end = performance.now()));
     }
@@ -121,7 +124,7 @@ const BARE_STREAM = `
       wait();
     }, (e) => done({ error: String(e) }));`;
 
-async function programReplies(p, provider) {
+async function programReplies(p, provider, variant) {
   const { driver, By } = p;
   const out = [];
   for (const reply of ['cold', 'warm']) {
@@ -132,9 +135,22 @@ async function programReplies(p, provider) {
     await driver.wait(() => input.isEnabled(), 10000);
     await driver.executeScript(PROGRAM_WATCH, END, provider.url);
     await input.sendKeys(`写一篇长文 ${reply}`, ENTER);
-    await driver.wait(() => driver.executeScript('return window.__bench.done'), 120000, 'reply did not finish');
+    const settled = await driver
+      .wait(() => driver.executeScript('return window.__bench.done'), Number(process.env.BENCH_TIMEOUT ?? 120000))
+      .then(() => true, () => false);
     const b = await driver.executeScript('return window.__bench');
-    if (process.env.BENCH_VERBOSE) console.log(`  program ${reply} gaps [at, length, live chars]:`, JSON.stringify(b.gaps));
+    if (!settled) {
+      // Counted as never done, so that it shows in the figures rather than ending the run.
+      const left = await driver.executeScript(
+        `const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
+         const row = rows[rows.length - 1];
+         return row ? row.querySelectorAll('.markdown-body > p[style*="pre-wrap"]').length : -1;`,
+      );
+      console.log(`  ${variant} ${reply}: the reply did not settle (${left} parts left unformatted)`);
+      out.push({ total: Infinity, maxGap: b.maxGap });
+      continue;
+    }
+    if (process.env.BENCH_VERBOSE) console.log(`  ${variant} ${reply} gaps [at, length, live chars]:`, JSON.stringify(b.gaps));
     out.push({ total: b.end - b.firstByte, maxGap: b.maxGap });
     // Let the stored reply settle before the next one.
     await driver.sleep(500);
@@ -155,7 +171,10 @@ async function bareStreams(p, provider, append) {
   return out;
 }
 
-const VARIANTS = ['program', 'append', 'read'];
+// CORVANE_BIN_BEFORE names a second build of the program (an earlier one) to run as a fourth variant.
+const BEFORE = process.env.CORVANE_BIN_BEFORE;
+const VARIANTS = BEFORE ? ['program', 'append', 'before', 'read'] : ['program', 'append', 'read'];
+const PROGRAMS = ['program', 'before'];
 
 function stats(xs) {
   const s = [...xs].sort((a, b) => a - b);
@@ -179,9 +198,10 @@ async function main() {
     const r = {};
     for (let k = 0; k < VARIANTS.length; k++) {
       const variant = VARIANTS[(k + run) % VARIANTS.length];
-      const p = await startProgram({ name: `bench-agent-stream-${variant}-${run}`, files });
+      const binary = variant === 'before' ? BEFORE : undefined;
+      const p = await startProgram({ binary, name: `bench-agent-stream-${variant}-${run}`, files });
       try {
-        r[variant] = variant === 'program' ? await programReplies(p, provider) : await bareStreams(p, provider, variant === 'append');
+        r[variant] = PROGRAMS.includes(variant) ? await programReplies(p, provider, variant) : await bareStreams(p, provider, variant === 'append');
       } finally {
         await p.stop().catch(() => undefined);
       }
@@ -196,11 +216,10 @@ async function main() {
     const ratio = (v) => runs.map((r) => r[v][i].total / r.read[i].total);
     console.log(`${reply} (median (min–max) over ${RUNS}):`);
     console.log(`  raw stream (read page) ${fmt(stats(of('read', 'total')), 0)} ms`);
-    console.log(`  total ÷ raw stream: program ${fmt(stats(ratio('program')))}, append page ${fmt(stats(ratio('append')))}`);
-    console.log(
-      `  longest frame gap ms: program ${fmt(stats(of('program', 'maxGap')), 0)}, append page ${fmt(stats(of('append', 'maxGap')), 0)}, ` +
-        `read page ${fmt(stats(of('read', 'maxGap')), 0)}`,
-    );
+    const others = VARIANTS.filter((v) => v !== 'read');
+    console.log(`  total ÷ raw stream: ${others.map((v) => `${v} ${fmt(stats(ratio(v)))}`).join(', ')}`);
+    console.log(`  longest frame gap ms: ${VARIANTS.map((v) => `${v} ${fmt(stats(of(v, 'maxGap')), 0)}`).join(', ')}`);
+    if (BEFORE) console.log(`  program ÷ before: total ${fmt(stats(runs.map((r) => r.program[i].total / r.before[i].total)))}`);
   }
 }
 

@@ -36,15 +36,46 @@ describe('BlockMarkdown', () => {
       expect(container.textContent).toContain('p3 yyy');
       for (let i = 0; i < 5; i++) await act(async () => vi.advanceTimersByTime(50));
       expect(container.querySelectorAll('section')).toHaveLength(4);
-      // A finished text reuses what was formatted live and formats the rest in a bounded render too.
+      // The grown text reuses what was formatted and formats the rest in bounded renders too.
       const more = content + '\n' + Array.from({ length: 3 }, (_, i) => `q${i} ${'z'.repeat(1300)}\n`).join('\n');
       const before = performance.now();
       rerender(<BlockMarkdown content={more} renderBlock={renderBlock} />);
-      expect(performance.now() - before).toBe(80);
-      expect(container.querySelectorAll('section')).toHaveLength(6);
-      await act(async () => vi.advanceTimersByTime(50));
+      expect(performance.now() - before).toBe(40);
+      expect(container.querySelectorAll('section')).toHaveLength(5);
+      for (let i = 0; i < 3; i++) await act(async () => vi.advanceTimersByTime(50));
       expect(container.querySelectorAll('section')).toHaveLength(7);
     } finally {
+      vi.useRealTimers();
+    }
+  });
+  it('formats the finished groups a render left between frames, each once, and mounts them at the next frame', async () => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => clock);
+    try {
+      const calls: string[] = [];
+      const renderBlock = (text: string) => {
+        calls.push(text.slice(0, 2));
+        clock += 40;
+        return <section>{text.slice(0, 2)}</section>;
+      };
+      const content = Array.from({ length: 4 }, (_, i) => `p${i} ${'y'.repeat(1300)}\n`).join('\n');
+      const { container, rerender } = render(<BlockMarkdown content={content} renderBlock={renderBlock} progressive />);
+      expect(calls).toEqual(['p0']);
+      // Between frames: the finished groups, not the last one, which may still grow.
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(calls).toEqual(['p0', 'p1', 'p2']);
+      expect(container.querySelectorAll('section')).toHaveLength(1);
+      await act(async () => vi.advanceTimersByTime(16));
+      expect(calls).toEqual(['p0', 'p1', 'p2', 'p3']);
+      expect(container.querySelectorAll('section')).toHaveLength(4);
+      // The finished reply formats nothing again.
+      rerender(<BlockMarkdown content={content} renderBlock={renderBlock} />);
+      await act(async () => vi.advanceTimersByTime(100));
+      expect(calls).toHaveLength(4);
+      expect(container.querySelectorAll('section')).toHaveLength(4);
+    } finally {
+      vi.restoreAllMocks();
       vi.useRealTimers();
     }
   });
