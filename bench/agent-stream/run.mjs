@@ -24,9 +24,10 @@ const CHUNKS = 2_000;
 const DEVICE = `${Date.now().toString(36)}-benchstr`;
 const END = 'BENCH-END-OF-REPLY';
 
-function markdown() {
+// Each request gets its own numbering, so no reply finds its sections formatted by an earlier one.
+function markdown(seed) {
   const parts = [];
-  let i = 0;
+  let i = seed * 1000;
   while (parts.join('').length < CHARS - 200) {
     i++;
     parts.push(`## 第 ${i} 节：流式渲染\n\n这是一段用于测量的正文，包含 **粗体**、*斜体* 与 \`行内代码\`。The quick brown fox jumps over the lazy dog.\n\n`);
@@ -183,8 +184,10 @@ function stats(xs) {
 const fmt = ({ min, median: m, max }, digits = 2) => `${m.toFixed(digits)} (${min.toFixed(digits)}–${max.toFixed(digits)})`;
 
 async function main() {
-  const text = markdown();
-  const provider = await startFakeProvider({ handler: () => answer({ content: text, deltas: CHUNKS, chunks: CHUNKS }) });
+  let requests = 0;
+  const provider = await startFakeProvider({
+    handler: () => answer({ content: markdown(++requests), deltas: CHUNKS, chunks: CHUNKS }),
+  });
   const now = new Date().toISOString();
   const files = {
     'corvane/device_id.json': JSON.stringify({ deviceId: DEVICE, createdAt: Date.now() }),

@@ -36,13 +36,13 @@ describe('BlockMarkdown', () => {
       expect(container.textContent).toContain('p3 yyy');
       for (let i = 0; i < 5; i++) await act(async () => vi.advanceTimersByTime(50));
       expect(container.querySelectorAll('section')).toHaveLength(4);
-      // The grown text reuses what was formatted and formats the rest in bounded renders too.
+      // A finished text reuses what was formatted live and formats the rest in a bounded render too.
       const more = content + '\n' + Array.from({ length: 3 }, (_, i) => `q${i} ${'z'.repeat(1300)}\n`).join('\n');
       const before = performance.now();
       rerender(<BlockMarkdown content={more} renderBlock={renderBlock} />);
-      expect(performance.now() - before).toBe(40);
-      expect(container.querySelectorAll('section')).toHaveLength(5);
-      for (let i = 0; i < 3; i++) await act(async () => vi.advanceTimersByTime(50));
+      expect(performance.now() - before).toBe(80);
+      expect(container.querySelectorAll('section')).toHaveLength(6);
+      await act(async () => vi.advanceTimersByTime(50));
       expect(container.querySelectorAll('section')).toHaveLength(7);
     } finally {
       vi.useRealTimers();

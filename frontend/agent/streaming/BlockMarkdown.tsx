@@ -12,8 +12,10 @@ export type BlockRenderer = (blockText: string) => ReactNode;
 const CACHE_LIMIT = 2000;
 /** Smallest group of blocks rendered as one. */
 const GROUP_CHARS = 1_200;
-/** Parsing allowed per render before the rest waits (one group at least). */
-const PARSE_BUDGET_MS = 8;
+/** Parsing allowed per render before the rest waits (one group at least): a live text leaves the
+ *  frame to the stream, a finished one formats most of what is left in one go. */
+const LIVE_PARSE_BUDGET_MS = 8;
+const PARSE_BUDGET_MS = 48;
 /** Formatted text newly mounted per render of a live text: its layout comes in the same frame. */
 const MOUNT_BUDGET_CHARS = 12_000;
 /** Length of one slice of formatting between frames. */
@@ -87,6 +89,7 @@ export function BlockMarkdown({ content, renderBlock, progressive = false }: Blo
   splitter.current ??= createGroupSplitter(GROUP_CHARS);
   const blocks = splitter.current(content);
   const cache = cacheOf(renderBlock);
+  const budget = progressive ? LIVE_PARSE_BUDGET_MS : PARSE_BUDGET_MS;
   const started = performance.now();
   let mounted = 0;
   let parsed = false;
@@ -94,7 +97,7 @@ export function BlockMarkdown({ content, renderBlock, progressive = false }: Blo
   const nodes = blocks.map((text, i) => {
     let node = cache.get(text);
     const fresh = shown.current[i] !== text;
-    if (node === undefined && (!parsed || performance.now() - started < PARSE_BUDGET_MS)) {
+    if (node === undefined && (!parsed || performance.now() - started < budget)) {
       parsed = true;
       node = renderBlock(text);
       remember(cache, text, node);
