@@ -222,6 +222,8 @@ async function main() {
     const others = VARIANTS.filter((v) => v !== 'read');
     console.log(`  total ÷ raw stream: ${others.map((v) => `${v} ${fmt(stats(ratio(v)))}`).join(', ')}`);
     console.log(`  longest frame gap ms: ${VARIANTS.map((v) => `${v} ${fmt(stats(of(v, 'maxGap')), 0)}`).join(', ')}`);
+    const gapRatio = (v) => runs.map((r) => r[v][i].maxGap / r.append[i].maxGap);
+    console.log(`  longest frame gap ÷ append page's: ${PROGRAMS.filter((v) => VARIANTS.includes(v)).map((v) => `${v} ${fmt(stats(gapRatio(v)))}`).join(', ')}`);
     if (BEFORE) console.log(`  program ÷ before: total ${fmt(stats(runs.map((r) => r.program[i].total / r.before[i].total)))}`);
   }
 }
