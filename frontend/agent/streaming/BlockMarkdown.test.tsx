@@ -48,4 +48,35 @@ describe('BlockMarkdown', () => {
       vi.useRealTimers();
     }
   });
+  it('formats the finished groups a render left between frames, each once, and mounts them at the next frame', async () => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => clock);
+    try {
+      const calls: string[] = [];
+      const renderBlock = (text: string) => {
+        calls.push(text.slice(0, 2));
+        clock += 40;
+        return <section>{text.slice(0, 2)}</section>;
+      };
+      const content = Array.from({ length: 4 }, (_, i) => `p${i} ${'y'.repeat(1300)}\n`).join('\n');
+      const { container, rerender } = render(<BlockMarkdown content={content} renderBlock={renderBlock} progressive />);
+      expect(calls).toEqual(['p0']);
+      // Between frames: the finished groups, not the last one, which may still grow.
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(calls).toEqual(['p0', 'p1', 'p2']);
+      expect(container.querySelectorAll('section')).toHaveLength(1);
+      await act(async () => vi.advanceTimersByTime(16));
+      expect(calls).toEqual(['p0', 'p1', 'p2', 'p3']);
+      expect(container.querySelectorAll('section')).toHaveLength(4);
+      // The finished reply formats nothing again.
+      rerender(<BlockMarkdown content={content} renderBlock={renderBlock} />);
+      await act(async () => vi.advanceTimersByTime(100));
+      expect(calls).toHaveLength(4);
+      expect(container.querySelectorAll('section')).toHaveLength(4);
+    } finally {
+      vi.restoreAllMocks();
+      vi.useRealTimers();
+    }
+  });
 });

@@ -1,7 +1,8 @@
 // Renders Markdown block by block: unchanged blocks are neither parsed nor rendered again and a
 // block's elements are kept for the next tree that shows the same text, so a finished reply
-// reuses what its live view formatted. Every render does a bounded amount of formatting; blocks
-// not yet formatted show as plain text until a later frame formats them.
+// reuses what its live view formatted. A render formats only a bounded amount itself; the
+// finished groups it could not format are formatted in short slices between frames (the stream
+// and the frames go on meanwhile) and show as plain text until a later frame mounts them.
 import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { createGroupSplitter } from './markdownBlocks';
 import { nextFrame } from './nextFrame';
@@ -11,12 +12,14 @@ export type BlockRenderer = (blockText: string) => ReactNode;
 const CACHE_LIMIT = 2000;
 /** Smallest group of blocks rendered as one. */
 const GROUP_CHARS = 1_200;
-/** Parsing allowed per render before the rest waits for the next frame (one group at least):
- *  a live text leaves room for the stream in each frame, a finished one formats most in one go. */
-const LIVE_PARSE_BUDGET_MS = 24;
-const PARSE_BUDGET_MS = 60;
-/** Already formatted text that may be mounted per render. */
+/** Parsing allowed per render before the rest waits (one group at least): a live text leaves the
+ *  frame to the stream, a finished one formats most of what is left in one go. */
+const LIVE_PARSE_BUDGET_MS = 8;
+const PARSE_BUDGET_MS = 48;
+/** Formatted text newly mounted per render of a live text: its layout comes in the same frame. */
 const MOUNT_BUDGET_CHARS = 12_000;
+/** Length of one slice of formatting between frames. */
+const SLICE_MS = 8;
 
 const caches = new WeakMap<BlockRenderer, Map<string, ReactNode>>();
 
@@ -34,6 +37,35 @@ function remember(cache: Map<string, ReactNode>, text: string, node: ReactNode):
   if (cache.size > CACHE_LIMIT) cache.delete(cache.keys().next().value as string);
 }
 
+// Groups waiting to be formatted between frames, oldest first, once each.
+const queue: Array<{ render: BlockRenderer; text: string }> = [];
+const queued = new WeakMap<BlockRenderer, Set<string>>();
+let sliceTimer: ReturnType<typeof setTimeout> | undefined;
+
+function enqueue(render: BlockRenderer, text: string): void {
+  let set = queued.get(render);
+  if (!set) {
+    set = new Set();
+    queued.set(render, set);
+  }
+  if (set.has(text)) return;
+  set.add(text);
+  queue.push({ render, text });
+  sliceTimer ??= setTimeout(formatSlice, 0);
+}
+
+function formatSlice(): void {
+  sliceTimer = undefined;
+  const started = performance.now();
+  while (queue.length > 0 && performance.now() - started < SLICE_MS) {
+    const { render, text } = queue.shift()!;
+    queued.get(render)?.delete(text);
+    const cache = cacheOf(render);
+    if (!cache.has(text)) remember(cache, text, render(text));
+  }
+  if (queue.length > 0) sliceTimer = setTimeout(formatSlice, 0);
+}
+
 const plain: CSSProperties = { whiteSpace: 'pre-wrap', margin: 0, font: 'inherit' };
 
 const Block = memo(function Block({ text, node }: { text: string; node: ReactNode | undefined }) {
@@ -44,7 +76,7 @@ export interface BlockMarkdownProps {
   content: string;
   /** Turns one block's text into elements; must be a stable function. */
   renderBlock: BlockRenderer;
-  /** Spread the work over frames, showing plain text meanwhile (for a text still arriving). */
+  /** A text still arriving: what one render newly mounts is bounded too, so each frame stays short. */
   progressive?: boolean;
 }
 
@@ -70,6 +102,7 @@ export function BlockMarkdown({ content, renderBlock, progressive = false }: Blo
       node = renderBlock(text);
       remember(cache, text, node);
     }
+    if (node === undefined && i < blocks.length - 1) enqueue(renderBlock, text);
     if (progressive && node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
     if (node === undefined) pending = true;
     else if (fresh) mounted += text.length;
@@ -80,7 +113,7 @@ export function BlockMarkdown({ content, renderBlock, progressive = false }: Blo
     shown.current = nowShown;
   });
 
-  // Format what is left in the coming frames.
+  // Show what is left in the coming frames.
   useEffect(() => {
     if (!pending) return;
     return nextFrame(() => setTick((t) => t + 1));
