@@ -1,9 +1,10 @@
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useLayoutEffect, useRef } from 'react';
 
 const NEAR_BOTTOM_PX = 100;
 
-// Keeps the list at its newest row: a jump on switching conversations, a glide for new rows
-// while the reader is at the bottom, and no movement while the reader has scrolled up.
+// Keeps the list at its newest row: a jump on opening a conversation (also when its rows arrive
+// after the switch), made before the frame is painted, a glide for new rows while the reader is
+// at the bottom, and no movement while the reader has scrolled up.
 export function useMessageListScroll(conversationId: string | null, messageCount: number) {
   const containerRef = useRef<HTMLDivElement | null>(null);
   const messagesEndRef = useRef<HTMLDivElement | null>(null);
@@ -24,16 +25,17 @@ export function useMessageListScroll(conversationId: string | null, messageCount
     });
   }, []);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!conversationId) {
       lastId.current = null;
       lastCount.current = 0;
       return;
     }
-    if (conversationId !== lastId.current) {
+    if (conversationId !== lastId.current || (lastCount.current === 0 && messageCount > 0)) {
       lastId.current = conversationId;
       lastCount.current = messageCount;
-      requestAnimationFrame(() => scrollToBottom('auto'));
+      messagesEndRef.current?.scrollIntoView({ behavior: 'auto', block: 'end' });
+      atBottom.current = true;
       return;
     }
     if (messageCount > lastCount.current && atBottom.current) scrollToBottom('smooth');
