@@ -132,16 +132,25 @@ async function measureFloor() {
   }
 }
 
-// Click the conversation called `title`; first paint = two frames after its first rows are in the document.
+// Click the conversation called `title`. inDocument = its first rows are in the document (the page's
+// own work: reading, parsing, rendering, layout); first paint = two frames after that.
 const OPEN = `
 const [title, done] = arguments;
 const row = [...document.querySelectorAll('[data-testid="chat-item"]')].find((r) => r.textContent === title);
+let inDocument = 0;
+const seen = new MutationObserver(() => {
+  if (document.querySelector('[data-testid="message-row"]')) {
+    inDocument = performance.now() - t0;
+    seen.disconnect();
+  }
+});
+seen.observe(document.body, { childList: true, subtree: true });
 const t0 = performance.now();
 row.click();
 const painted = (next) => requestAnimationFrame(() => requestAnimationFrame(() => next(performance.now() - t0)));
 const wait = () => {
-  if (document.querySelector('[data-testid="message-row"]')) painted((ms) => done({
-    ms, rows: document.querySelectorAll('[data-testid="message-row"]').length, elements: document.getElementsByTagName('*').length,
+  if (inDocument) painted((ms) => done({
+    ms, inDocument, rows: document.querySelectorAll('[data-testid="message-row"]').length, elements: document.getElementsByTagName('*').length,
   }));
   else requestAnimationFrame(wait);
 };
@@ -221,7 +230,8 @@ for (let run = 0; run < runs; run++) {
     const empty = await measureProgram(binary, 'empty', files);
     const long = await measureProgram(binary, 'long', files);
     samples[name].push({ floor, empty: empty.memory, ...long });
-    console.error(`run ${run + 1}/${runs} ${name}: cold ${Math.round(long.cold.ms)} ms, warm ${Math.round(long.warm.ms)} ms, ` +
+    console.error(`run ${run + 1}/${runs} ${name}: cold ${Math.round(long.cold.inDocument)}/${Math.round(long.cold.ms)} ms, ` +
+      `warm ${Math.round(long.warm.inDocument)}/${Math.round(long.warm.ms)} ms (in the document/painted), ` +
       `USS ${Math.round(long.memory.uss)} (after a scroll through ${Math.round(long.scrolled.uss)}) / empty ${Math.round(empty.memory.uss)} / floor ${Math.round(floor.uss)} MiB; ` +
       `USS by process: long ${JSON.stringify(long.memory.byProcess)} scrolled ${JSON.stringify(long.scrolled.byProcess)} empty ${JSON.stringify(empty.memory.byProcess)}`);
   }
@@ -234,9 +244,12 @@ for (const [name] of programs) {
   console.log(JSON.stringify({
     program: name,
     messages: count,
+    coldInDocumentMs: stats(s.map((x) => x.cold.inDocument), 0),
     coldFirstPaintMs: stats(s.map((x) => x.cold.ms), 0),
+    warmInDocumentMs: stats(s.map((x) => x.warm.inDocument), 0),
     warmFirstPaintMs: stats(s.map((x) => x.warm.ms), 0),
     bareLoadParseMs: stats(s.map((x) => x.bareLoad), 1),
+    coldInDocumentVsBareLoad: stats(s.map((x) => x.cold.inDocument / x.bareLoad)),
     coldVsBareLoad: stats(s.map((x) => x.cold.ms / x.bareLoad)),
     warmVsBareLoad: stats(s.map((x) => x.warm.ms / x.bareLoad)),
     memoryMiB: Object.fromEntries(['rss', 'pss', 'uss'].map((m) => [m, {
