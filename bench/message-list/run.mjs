@@ -2,9 +2,10 @@
 // references taken in the same run, in turn:
 //   floor  - a bare page in a WebKitGTK web view of the same size (floor.c): idle memory of its process tree
 //   empty  - the program with an empty conversation open: idle memory of its process tree
-//   long   - the program with the N-message conversation open: first paint on the first open after the
-//            start (cold) and on opening it again (warm), idle memory of the process tree, and, as the
-//            floor of the first paint, a bare load_data and parse of the same message file in the same page.
+//   long   - then, in the same start, the N-message conversation: first rows in the document and first
+//            paint on its first open (cold) and on opening it again (warm), idle memory of the process
+//            tree (open, and after scrolling to its oldest row and back), and, as the floor of the first
+//            paint, a bare load_data and parse of the same message file in the same page.
 // Memory is RSS, PSS and USS summed over the program's process and all its descendants (web and network
 // processes), taken after the page has been idle a while.
 // Usage: node run.mjs [N]   (default 1000; needs a display)
@@ -185,19 +186,19 @@ const [key, done] = arguments;
   done(times.sort((a, b) => a - b)[1]);
 })().catch((e) => done(-1));`;
 
-async function measureProgram(binary, kind, files) {
-  const p = await startProgram({ binary, name: `bench-message-list-${kind}`, files });
+// One start of the program: the empty conversation first, then the long one (its first open after
+// the start, cold), then the empty one again and the long one warm.
+async function measureProgram(binary, files) {
+  const p = await startProgram({ binary, name: 'bench-message-list', files });
   try {
     await p.driver.manage().setTimeouts({ script: 90000 });
     await p.waitFor(p.By.xpath('//*[@data-testid="chat-item"]'), 20000);
     // Let the start-up sequence finish first: this measures the list, not the start.
     await sleep(2000);
     const pid = programPid(p.dataHome);
-    if (kind === 'empty') {
-      await p.driver.executeScript(SELECT, '空会话');
-      await sleep(IDLE_MS);
-      return { memory: treeMemory(pid) };
-    }
+    await p.driver.executeScript(SELECT, '空会话');
+    await sleep(IDLE_MS);
+    const empty = treeMemory(pid);
     const cold = await p.driver.executeAsyncScript(OPEN, '基准会话');
     await sleep(IDLE_MS);
     const memory = treeMemory(pid);
@@ -209,7 +210,7 @@ async function measureProgram(binary, kind, files) {
     const warm = await p.driver.executeAsyncScript(OPEN, '基准会话');
     await sleep(500);
     const bareLoad = await p.driver.executeAsyncScript(BARE_LOAD, `user_${DEVICE}/chat/messages/${LONG}/messages.json`);
-    return { cold, warm, bareLoad, memory, scrolled };
+    return { cold, warm, bareLoad, memory, scrolled, empty };
   } finally {
     await p.stop();
   }
@@ -227,13 +228,12 @@ const samples = Object.fromEntries(programs.map(([name]) => [name, []]));
 for (let run = 0; run < runs; run++) {
   const floor = await measureFloor();
   for (const [name, binary] of programs) {
-    const empty = await measureProgram(binary, 'empty', files);
-    const long = await measureProgram(binary, 'long', files);
-    samples[name].push({ floor, empty: empty.memory, ...long });
+    const long = await measureProgram(binary, files);
+    samples[name].push({ floor, ...long });
     console.error(`run ${run + 1}/${runs} ${name}: cold ${Math.round(long.cold.inDocument)}/${Math.round(long.cold.ms)} ms, ` +
       `warm ${Math.round(long.warm.inDocument)}/${Math.round(long.warm.ms)} ms (in the document/painted), ` +
-      `USS ${Math.round(long.memory.uss)} (after a scroll through ${Math.round(long.scrolled.uss)}) / empty ${Math.round(empty.memory.uss)} / floor ${Math.round(floor.uss)} MiB; ` +
-      `USS by process: long ${JSON.stringify(long.memory.byProcess)} scrolled ${JSON.stringify(long.scrolled.byProcess)} empty ${JSON.stringify(empty.memory.byProcess)}`);
+      `USS ${Math.round(long.memory.uss)} (after a scroll through ${Math.round(long.scrolled.uss)}) / empty ${Math.round(long.empty.uss)} / floor ${Math.round(floor.uss)} MiB; ` +
+      `USS by process: long ${JSON.stringify(long.memory.byProcess)} scrolled ${JSON.stringify(long.scrolled.byProcess)} empty ${JSON.stringify(long.empty.byProcess)}`);
   }
 }
 
