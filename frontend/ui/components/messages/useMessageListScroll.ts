@@ -18,12 +18,16 @@ export function useMessageListScroll(conversationId: string | null, messageCount
     return el.scrollHeight - el.scrollTop - el.clientHeight < NEAR_BOTTOM_PX;
   }, []);
 
-  const scrollToBottom = useCallback((behavior: ScrollBehavior = 'smooth') => {
-    requestAnimationFrame(() => {
-      messagesEndRef.current?.scrollIntoView({ behavior, block: 'end' });
-      atBottom.current = true;
-    });
+  const toBottom = useCallback((behavior: ScrollBehavior) => {
+    messagesEndRef.current?.scrollIntoView({ behavior, block: 'end' });
+    atBottom.current = true;
   }, []);
+  const scrollToBottom = useCallback(
+    (behavior: ScrollBehavior = 'smooth') => {
+      requestAnimationFrame(() => toBottom(behavior));
+    },
+    [toBottom],
+  );
 
   useLayoutEffect(() => {
     if (!conversationId) {
@@ -34,13 +38,12 @@ export function useMessageListScroll(conversationId: string | null, messageCount
     if (conversationId !== lastId.current || (lastCount.current === 0 && messageCount > 0)) {
       lastId.current = conversationId;
       lastCount.current = messageCount;
-      messagesEndRef.current?.scrollIntoView({ behavior: 'auto', block: 'end' });
-      atBottom.current = true;
+      toBottom('auto');
       return;
     }
     if (messageCount > lastCount.current && atBottom.current) scrollToBottom('smooth');
     lastCount.current = messageCount;
-  }, [conversationId, messageCount, scrollToBottom]);
+  }, [conversationId, messageCount, scrollToBottom, toBottom]);
 
   const handleScroll = useCallback(() => {
     atBottom.current = isNearBottom();
