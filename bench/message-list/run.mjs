@@ -76,9 +76,10 @@ function tree(root) {
   return out;
 }
 
-/** RSS, PSS and USS in MiB of a process tree, and the USS of each of its processes by name. */
+/** RSS, PSS, USS and private dirty memory in MiB of a process tree, and the private dirty memory of each
+ *  of its processes by name. USS and PSS move when other programs map the same libraries; private dirty memory does not. */
 function treeMemory(root) {
-  const sum = { rss: 0, pss: 0, uss: 0, byProcess: {} };
+  const sum = { rss: 0, pss: 0, uss: 0, dirty: 0, byProcess: {} };
   for (const pid of tree(root)) {
     const rollup = readProc(pid, 'smaps_rollup');
     const field = (k) => Number(new RegExp(`^${k}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
@@ -86,10 +87,11 @@ function treeMemory(root) {
     sum.rss += field('Rss');
     sum.pss += field('Pss');
     sum.uss += uss;
+    sum.dirty += field('Private_Dirty');
     const name = readProc(pid, 'comm').trim();
-    sum.byProcess[name] = Math.round((sum.byProcess[name] ?? 0) + uss / 1024);
+    sum.byProcess[name] = Math.round((sum.byProcess[name] ?? 0) + field('Private_Dirty') / 1024);
   }
-  return { ...sum, rss: sum.rss / 1024, pss: sum.pss / 1024, uss: sum.uss / 1024 };
+  return { ...sum, rss: sum.rss / 1024, pss: sum.pss / 1024, uss: sum.uss / 1024, dirty: sum.dirty / 1024 };
 }
 
 /** The program's own process: the one started with this data folder. */
@@ -233,14 +235,14 @@ for (let run = 0; run < runs; run++) {
     console.error(`run ${run + 1}/${runs} ${name}: cold ${Math.round(long.cold.inDocument)}/${Math.round(long.cold.ms)} ms, ` +
       `warm ${Math.round(long.warm.inDocument)}/${Math.round(long.warm.ms)} ms (in the document/painted), ` +
       `USS ${Math.round(long.memory.uss)} (after a scroll through ${Math.round(long.scrolled.uss)}) / empty ${Math.round(long.empty.uss)} / floor ${Math.round(floor.uss)} MiB; ` +
-      `USS by process: long ${JSON.stringify(long.memory.byProcess)} scrolled ${JSON.stringify(long.scrolled.byProcess)} empty ${JSON.stringify(long.empty.byProcess)}`);
+      `private dirty by process: long ${JSON.stringify(long.memory.byProcess)} scrolled ${JSON.stringify(long.scrolled.byProcess)} empty ${JSON.stringify(long.empty.byProcess)}`);
   }
 }
 
 for (const [name] of programs) {
   const s = samples[name];
   const ratios = (kind, open = 'memory') =>
-    Object.fromEntries(['rss', 'pss', 'uss'].map((m) => [m, stats(s.map((x) => x[open][m] / x[kind][m]))]));
+    Object.fromEntries(['rss', 'pss', 'uss', 'dirty'].map((m) => [m, stats(s.map((x) => x[open][m] / x[kind][m]))]));
   console.log(JSON.stringify({
     program: name,
     messages: count,
@@ -252,7 +254,7 @@ for (const [name] of programs) {
     coldInDocumentVsBareLoad: stats(s.map((x) => x.cold.inDocument / x.bareLoad)),
     coldVsBareLoad: stats(s.map((x) => x.cold.ms / x.bareLoad)),
     warmVsBareLoad: stats(s.map((x) => x.warm.ms / x.bareLoad)),
-    memoryMiB: Object.fromEntries(['rss', 'pss', 'uss'].map((m) => [m, {
+    memoryMiB: Object.fromEntries(['rss', 'pss', 'uss', 'dirty'].map((m) => [m, {
       long: stats(s.map((x) => x.memory[m]), 0), scrolledThrough: stats(s.map((x) => x.scrolled[m]), 0), empty: stats(s.map((x) => x.empty[m]), 0), floor: stats(s.map((x) => x.floor[m]), 0),
     }])),
     longVsEmpty: ratios('empty'),
