@@ -136,7 +136,8 @@ async function measureFloor() {
 }
 
 // Click the conversation called `title`. inDocument = its first rows are in the document (the page's
-// own work: reading, parsing, rendering, layout); first paint = two frames after that.
+// own work: reading, parsing, rendering, layout); first paint = two frames after the list also shows
+// its newest row (a list still at its top shows no row yet).
 const OPEN = `
 const [title, done] = arguments;
 const row = [...document.querySelectorAll('[data-testid="chat-item"]')].find((r) => r.textContent === title);
@@ -151,8 +152,9 @@ seen.observe(document.body, { childList: true, subtree: true });
 const t0 = performance.now();
 row.click();
 const painted = (next) => requestAnimationFrame(() => requestAnimationFrame(() => next(performance.now() - t0)));
+const list = document.querySelector('[data-testid="message-list"]');
 const wait = () => {
-  if (inDocument) painted((ms) => done({
+  if (inDocument && list.scrollHeight - list.scrollTop - list.clientHeight < 100) painted((ms) => done({
     ms, inDocument, rows: document.querySelectorAll('[data-testid="message-row"]').length, elements: document.getElementsByTagName('*').length,
   }));
   else requestAnimationFrame(wait);
