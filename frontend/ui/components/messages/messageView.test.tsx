@@ -88,6 +88,40 @@ describe('MessageList', () => {
     expect(ids()[0]).toContain(`text ${50 - FIRST_ROWS}`);
   });
 
+  // A list 500 px high and a gap of 36 px: rows of 50 px need 6 to fill it, rows of 400 px the 3
+  // the estimate asked for; either way the newest rows and the jump to them are there before the paint.
+  it.each([
+    [50, 6],
+    [400, 3],
+  ])('a conversation opens with the newest rows that fill the list (rows of %i px: %i)', (rowPx, expected) => {
+    const scroll = Element.prototype.scrollIntoView as ReturnType<typeof vi.fn>;
+    const frames = vi.fn();
+    vi.stubGlobal('requestAnimationFrame', frames);
+    const sizes = (el: HTMLElement, list: number, row: number) =>
+      el.dataset.testid === 'message-list' ? list : el.dataset.testid === 'message-row' ? row : 0;
+    const client = vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return sizes(this, 500, 0);
+    });
+    const offset = vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return sizes(this, 0, rowPx);
+    });
+    try {
+      useChatStore.setState({ loadMessages: vi.fn(async () => {}) });
+      render(<MessageList />);
+      // The rows arrive after the switch, as a conversation loaded from disk does.
+      setMessages([]);
+      setMessages(Array.from({ length: 100 }, (_, i) => msg(`m${i}`, i % 2 ? 'assistant' : 'user', `text ${i}`)));
+      const rows = screen.getAllByTestId('message-row').map((r) => r.textContent);
+      expect(rows).toHaveLength(expected);
+      expect(rows.at(-1)).toContain('text 99');
+      expect(scroll).toHaveBeenLastCalledWith({ behavior: 'auto', block: 'end' });
+      expect(frames).not.toHaveBeenCalled();
+    } finally {
+      client.mockRestore();
+      offset.mockRestore();
+    }
+  });
+
   it('scrolling to the very top reloads the conversation', () => {
     const loadMessages = vi.fn(async () => {});
     useChatStore.setState({ loadMessages });

@@ -1,6 +1,6 @@
 import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 
-/** Rows a conversation opens with, the newest ones. */
+/** Rows a conversation opens with while the list's height is not known, the newest ones. */
 export const FIRST_ROWS = 12;
 /** Rows are kept in the page this far above and below the visible part. */
 const OVERSCAN_PX = 1200;
@@ -24,6 +24,13 @@ interface Range {
   end: number;
 }
 
+/** Index of the oldest row needed, with the rows from there to `end`, to fill `viewportPx`. */
+function fillingStart(ids: readonly string[], end: number, heightOf: (id: string) => number, viewportPx: number, gapPx: number) {
+  let i = end;
+  for (let h = 0; i > 0 && h < viewportPx; ) h += heightOf(ids[--i]) + gapPx;
+  return i;
+}
+
 /**
  * Only the rows near the viewport are in the page; the rest are spacers of their measured (or
  * estimated) height. A conversation opens with its newest rows; a window that reaches the newest
@@ -38,10 +45,18 @@ export function useWindowedRows(
 ): RowWindow {
   const count = ids.length;
   const heights = useRef(new Map<string, number>());
-  const [state, setState] = useState<Range>({ id: conversationId, count, start: Math.max(0, count - FIRST_ROWS), end: count });
+  const heightOfId = (id: string) => heights.current.get(id) ?? ESTIMATE_PX;
+  // A conversation opens with the newest rows that fill the list; the rows beyond come with the
+  // first scroll, after the first paint.
+  const opening = (): Range => {
+    const viewport = containerRef.current?.clientHeight ?? 0;
+    const start = viewport > 0 ? fillingStart(ids, count, heightOfId, viewport, gapPx) : Math.max(0, count - FIRST_ROWS);
+    return { id: conversationId, count, start, end: count };
+  };
+  const [state, setState] = useState<Range>(opening);
   let range = state;
   if (state.id !== conversationId || (state.count === 0 && count > 0)) {
-    range = { id: conversationId, count, start: Math.max(0, count - FIRST_ROWS), end: count };
+    range = opening();
   } else if (state.count !== count) {
     // Rows came or went: a window at the newest row stays there.
     const end = state.end >= state.count ? count : Math.min(state.end, count);
@@ -51,7 +66,7 @@ export function useWindowedRows(
   const start = Math.min(range.start, count);
   const end = Math.min(Math.max(range.end, start), count);
 
-  const heightOf = (i: number) => heights.current.get(ids[i]) ?? ESTIMATE_PX;
+  const heightOf = (i: number) => heightOfId(ids[i]);
   const span = (from: number, to: number) => {
     let h = 0;
     for (let i = from; i < to; i++) h += heightOf(i) + gapPx;
@@ -64,6 +79,15 @@ export function useWindowedRows(
     const el = containerRef.current;
     return el ? (Array.from(el.children) as HTMLElement[]).filter((c) => c.dataset.testid === 'message-row') : [];
   }, [containerRef]);
+  const takeAnchor = useCallback(
+    (el: HTMLElement, from: number) => {
+      const box = el.getBoundingClientRect();
+      const rows = rowElements();
+      const k = rows.findIndex((r) => r.getBoundingClientRect().bottom > box.top);
+      anchor.current = k >= 0 && ids[from + k] ? { id: ids[from + k], top: rows[k].getBoundingClientRect().top - box.top } : null;
+    },
+    [ids, rowElements],
+  );
 
   useLayoutEffect(() => {
     const el = containerRef.current;
@@ -74,12 +98,18 @@ export function useWindowedRows(
     });
     const a = anchor.current;
     anchor.current = null;
-    if (!el || !a) return;
-    const k = ids.indexOf(a.id) - start;
-    const row = rows[k];
-    if (!row) return;
-    const moved = row.getBoundingClientRect().top - el.getBoundingClientRect().top - a.top;
-    if (moved) el.scrollTop += moved;
+    if (el && a) {
+      const row = rows[ids.indexOf(a.id) - start];
+      const moved = row ? row.getBoundingClientRect().top - el.getBoundingClientRect().top - a.top : 0;
+      if (moved) el.scrollTop += moved;
+    }
+    // Measured rows shorter than the estimate: a window at the newest row takes older rows
+    // until it fills the list, before this frame is painted.
+    if (!el || end !== count || start === 0 || el.clientHeight <= 0) return;
+    const need = fillingStart(ids, end, heightOfId, el.clientHeight, gapPx);
+    if (need >= start) return;
+    takeAnchor(el, start);
+    setState((s) => (s.id === conversationId && s.start > need ? { ...s, start: need } : s));
   });
 
   const frame = useRef<number | null>(null);
@@ -107,15 +137,12 @@ export function useWindowedRows(
       if (from < 0) from = Math.max(0, count - 1);
       setState((s) => {
         if (s.id !== conversationId || (s.start === from && s.end === to)) return s;
-        const box = el.getBoundingClientRect();
-        const first = rowElements().find((r) => r.getBoundingClientRect().bottom > box.top);
-        const k = first ? rowElements().indexOf(first) : -1;
-        anchor.current = first && ids[s.start + k] ? { id: ids[s.start + k], top: first.getBoundingClientRect().top - box.top } : null;
+        takeAnchor(el, s.start);
         return { ...s, start: from, end: Math.max(to, from + 1) };
       });
     });
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [containerRef, conversationId, count, ids, gapPx, rowElements]);
+  }, [containerRef, conversationId, count, ids, gapPx, takeAnchor]);
 
   useLayoutEffect(
     () => () => {
