@@ -68,6 +68,11 @@ export default defineConfig({
       },
     },
   },
+  // The Markdown worker is one module script of its own beside the page's bundle.
+  worker: {
+    format: 'es',
+    rolldownOptions: { output: { codeSplitting: false } },
+  },
   test: {
     environment: 'jsdom',
     setupFiles: ['./test-support/setup.ts'],

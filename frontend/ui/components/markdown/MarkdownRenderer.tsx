@@ -1,10 +1,11 @@
 import { memo, type CSSProperties, type ReactElement, type ReactNode, isValidElement } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
-import rehypeHighlight from 'rehype-highlight';
 import remarkGfm from 'remark-gfm';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
-import { BlockMarkdown } from '../../../agent/streaming/BlockMarkdown';
+import { BlockMarkdown, type BlockFormatter } from '../../../agent/streaming/BlockMarkdown';
+import { sharedHighlight, treeElements } from './markdownPipeline';
+import { treeFromWorker } from './markdownWorkerClient';
 
 export interface MarkdownRendererProps {
   content: string;
@@ -14,15 +15,6 @@ export interface MarkdownRendererProps {
 }
 
 const remarkPlugins = [remarkGfm];
-
-// The highlighter's attacher registers all its grammars each time it runs, and the Markdown
-// renderer attaches its plugins on every render; one transformer serves every render instead.
-// Only a named language is highlighted: no guessing for unlabelled blocks.
-let highlightTransformer: ReturnType<typeof rehypeHighlight> | undefined;
-function sharedHighlight() {
-  highlightTransformer ??= rehypeHighlight({ detect: false });
-  return highlightTransformer;
-}
 const rehypePlugins = [sharedHighlight];
 
 /** The language a code element names through its "language-<name>" class, if any. */
@@ -91,13 +83,18 @@ const components = buildComponents();
 
 // One block's elements, made without mounting a component (the Markdown component keeps no
 // state), so they can be kept and shown again by a later render or another tree.
-const renderBlock = (text: string) => ReactMarkdown({ children: text, remarkPlugins, rehypePlugins, components });
+export const renderBlock = (text: string) => ReactMarkdown({ children: text, remarkPlugins, rehypePlugins, components });
+
+/** The same elements from a tree the worker made off the page's thread. */
+export const elementsOfTree = (tree: Parameters<typeof treeElements>[0]) => treeElements(tree, components);
+
+const formatAhead: BlockFormatter = (text) => treeFromWorker(text)?.then((tree) => tree && elementsOfTree(tree));
 
 function MarkdownRendererImpl({ content, style, live = false }: MarkdownRendererProps) {
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
-      <BlockMarkdown content={content} renderBlock={renderBlock} progressive={live} />
+      <BlockMarkdown content={content} renderBlock={renderBlock} formatAhead={formatAhead} progressive={live} />
     </div>
   );
 }
