@@ -31,10 +31,21 @@ function codeChild(children: ReactNode): ReactElement<{ className?: string }> | 
   return list.find((c): c is ReactElement<{ className?: string }> => isValidElement(c));
 }
 
-// Fixed element components (a new set per render would remount the whole document); each builds
-// its style records when it renders.
-const md = () => styleFactory.createMarkdownStyles();
-const codeStyles = () => codeStyleManager.getReactStyles();
+// Fixed element components (a new set per render would remount the whole document). The style
+// records are built once per task and shared by all elements rendered in it: a long reply has
+// thousands of elements, and nothing changes the styles in the middle of a render.
+function perTask<T>(build: () => T): () => T {
+  let value: T | undefined;
+  return () => {
+    if (value === undefined) {
+      value = build();
+      queueMicrotask(() => (value = undefined));
+    }
+    return value;
+  };
+}
+const md = perTask(() => styleFactory.createMarkdownStyles());
+const codeStyles = perTask(() => codeStyleManager.getReactStyles());
 
 function buildComponents(): Components {
   const strip = <P extends { node?: unknown }>(props: P) => {

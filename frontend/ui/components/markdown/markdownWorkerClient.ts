@@ -1,23 +1,26 @@
-// The page's side of the Markdown worker: one worker for the page, started on first use. Where
-// no worker can run (tests, a failed start) or the worker breaks, requests answer undefined and
-// the caller formats on the page.
+// The page's side of the Markdown workers: a few workers for the page, started on first use and
+// given texts in turn (a long reply's groups then format side by side). Where no worker can run
+// (tests, a failed start) or a worker breaks, requests answer undefined and the caller formats on
+// the page.
 import type { Root } from 'hast';
+
+const POOL_SIZE = 2;
 
 type Waiting = { resolve: (tree: Root | undefined) => void };
 
-let worker: Worker | null | undefined;
+let pool: Worker[] | undefined;
+let turn = 0;
 let nextId = 1;
 const waiting = new Map<number, Waiting>();
 
 function giveUp(): void {
-  worker?.terminate();
-  worker = null;
+  for (const w of pool ?? []) w.terminate();
+  pool = [];
   for (const w of waiting.values()) w.resolve(undefined);
   waiting.clear();
 }
 
-function start(): Worker | null {
-  if (typeof Worker === 'undefined') return null;
+function startOne(): Worker | undefined {
   try {
     const w = new Worker(new URL('./markdownWorker.ts', import.meta.url), { type: 'module' });
     w.onmessage = (event: MessageEvent<{ id: number; tree?: Root; error?: string }>) => {
@@ -30,18 +33,28 @@ function start(): Worker | null {
     w.onmessageerror = giveUp;
     return w;
   } catch {
-    return null;
+    return undefined;
   }
 }
 
-/** The finished tree of a text from the worker; undefined where the worker cannot give it. */
+function start(): Worker[] {
+  if (typeof Worker === 'undefined') return [];
+  const started: Worker[] = [];
+  for (let i = 0; i < POOL_SIZE; i++) {
+    const w = startOne();
+    if (w) started.push(w);
+  }
+  return started;
+}
+
+/** The finished tree of a text from a worker; undefined where no worker can give it. */
 export function treeFromWorker(text: string): Promise<Root | undefined> | undefined {
-  if (worker === undefined) worker = start();
-  if (worker === null) return undefined;
+  pool ??= start();
+  if (pool.length === 0) return undefined;
+  const worker = pool[turn++ % pool.length];
   const id = nextId++;
-  const w = worker;
   return new Promise((resolve) => {
     waiting.set(id, { resolve });
-    w.postMessage({ id, text });
+    worker.postMessage({ id, text });
   });
 }
