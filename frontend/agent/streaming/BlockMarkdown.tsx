@@ -127,18 +127,20 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   const nodes = blocks.map((text, i) => {
     let node = cache.get(text);
     const fresh = shown.current[i] !== text;
-    const finished = i < blocks.length - 1;
-    // A live text's finished groups go to the off-thread formatter first; so do those a finished
-    // text cannot format within its budget, and none is formatted twice.
-    let away = node === undefined && finished && formatAhead !== undefined && asked.get(renderBlock)?.has(text) === true;
-    if (node === undefined && !away && progressive && finished && formatAhead) away = ask(renderBlock, formatAhead, text);
-    if (node === undefined && !away && (!parsed || performance.now() - started < budget)) {
-      parsed = true;
-      node = renderBlock(text);
-      remember(cache, text, node);
-    }
-    if (node === undefined && !away && finished && !(formatAhead && ask(renderBlock, formatAhead, text))) {
-      enqueue(renderBlock, text);
+    if (node === undefined) {
+      // A live text's finished groups go off the page's thread; a finished text formats what its
+      // budget allows itself and hands on the rest. No group is formatted twice.
+      const finished = i < blocks.length - 1;
+      const offPage = finished && formatAhead !== undefined;
+      let away = offPage && asked.get(renderBlock)?.has(text) === true;
+      if (!away && offPage && progressive) away = ask(renderBlock, formatAhead, text);
+      if (!away && (!parsed || performance.now() - started < budget)) {
+        parsed = true;
+        node = renderBlock(text);
+        remember(cache, text, node);
+      } else if (!away && finished && !(offPage && !progressive && ask(renderBlock, formatAhead, text))) {
+        enqueue(renderBlock, text);
+      }
     }
     if (progressive && node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
     if (node === undefined) pending = true;
