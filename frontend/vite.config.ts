@@ -1,5 +1,6 @@
 /// <reference types="vitest/config" />
 import { createHash } from 'node:crypto';
+import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 
@@ -51,6 +52,20 @@ function singleScriptBundle(): Plugin {
   };
 }
 
+// A worker has no document: packages that build on one in browsers get their worker build.
+function workerBuilds(): Plugin {
+  return {
+    name: 'corvane-worker-builds',
+    enforce: 'pre',
+    resolveId(source) {
+      if (source === 'decode-named-character-reference') {
+        return fileURLToPath(new URL('./node_modules/decode-named-character-reference/index.js', import.meta.url));
+      }
+      return null;
+    },
+  };
+}
+
 export default defineConfig({
   plugins: [react(), singleScriptBundle()],
   base: '/',
@@ -67,6 +82,12 @@ export default defineConfig({
         entryFileNames: 'assets/index.js',
       },
     },
+  },
+  // The Markdown worker is one module script of its own beside the page's bundle.
+  worker: {
+    format: 'es',
+    plugins: () => [workerBuilds()],
+    rolldownOptions: { output: { codeSplitting: false } },
   },
   test: {
     environment: 'jsdom',

@@ -79,4 +79,60 @@ describe('BlockMarkdown', () => {
       vi.useRealTimers();
     }
   });
+
+  describe('with a formatter off the page', () => {
+    const part = (tag: string, i: number) => `${tag}${i} ${'w'.repeat(1300)}\n`;
+    const textOf = (tag: string, n: number) => Array.from({ length: n }, (_, i) => part(tag, i)).join('\n');
+
+    it('hands a live text’s finished groups to it, each once, and the finished tree formats nothing again', async () => {
+      vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
+      try {
+        const onPage: string[] = [];
+        const away: string[] = [];
+        const renderBlock = (text: string) => {
+          onPage.push(text.slice(0, 2));
+          return <section>{text.slice(0, 2)}</section>;
+        };
+        const formatAhead = (text: string) => {
+          away.push(text.slice(0, 2));
+          return Promise.resolve(<article>{text.slice(0, 2)}</article>);
+        };
+        const content = textOf('a', 3);
+        const props = { renderBlock, formatAhead };
+        const { container, rerender } = render(<BlockMarkdown content={content} {...props} progressive />);
+        // Only the growing last group is formatted on the page; the others show as text meanwhile.
+        expect(onPage).toEqual(['a2']);
+        expect(container.textContent).toContain('a0 www');
+        rerender(<BlockMarkdown content={content + 'more'} {...props} progressive />);
+        await act(async () => vi.advanceTimersByTime(20));
+        expect(away).toEqual(['a0', 'a1']);
+        expect([...container.querySelectorAll('article')].map((e) => e.textContent)).toEqual(['a0', 'a1']);
+        rerender(<BlockMarkdown content={content + 'more'} {...props} />);
+        await act(async () => vi.advanceTimersByTime(20));
+        expect(onPage).toEqual(['a2', 'a2']);
+        expect(away).toHaveLength(2);
+        expect(container.querySelectorAll('article, section')).toHaveLength(3);
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+
+    it.each([
+      ['cannot take it', () => undefined],
+      ['answers nothing', () => Promise.resolve(undefined)],
+      ['fails', () => Promise.reject(new Error('worker gone'))],
+    ])('formats on the page where it %s', async (_name, formatAhead) => {
+      vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
+      try {
+        const renderBlock = (text: string) => <section>{text.slice(0, 2)}</section>;
+        const { container } = render(
+          <BlockMarkdown content={textOf(_name[0], 3)} renderBlock={renderBlock} formatAhead={formatAhead} progressive />,
+        );
+        for (let i = 0; i < 4; i++) await act(async () => vi.advanceTimersByTime(20));
+        expect(container.querySelectorAll('section')).toHaveLength(3);
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+  });
 });

@@ -2,12 +2,15 @@
 // block's elements are kept for the next tree that shows the same text, so a finished reply
 // reuses what its live view formatted. A render formats only a bounded amount itself; the
 // finished groups it could not format are formatted in short slices between frames (the stream
-// and the frames go on meanwhile) and show as plain text until a later frame mounts them.
+// and the frames go on meanwhile) and show as plain text until a later frame mounts them. Where a
+// formatter off the page's thread is given, finished groups are formatted there instead.
 import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { createGroupSplitter } from './markdownBlocks';
 import { nextFrame } from './nextFrame';
 
 export type BlockRenderer = (blockText: string) => ReactNode;
+/** Formats a block off the page's thread; undefined (or a promise of it) where it cannot. */
+export type BlockFormatter = (blockText: string) => Promise<ReactNode | undefined> | undefined;
 
 const CACHE_LIMIT = 2000;
 /** Smallest group of blocks rendered as one. */
@@ -66,6 +69,31 @@ function formatSlice(): void {
   if (queue.length > 0) sliceTimer = setTimeout(formatSlice, 0);
 }
 
+// Groups handed to the off-thread formatter and not answered yet.
+const asked = new WeakMap<BlockRenderer, Set<string>>();
+
+/** Hands a group to `formatAhead`; false where it cannot take it. */
+function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): boolean {
+  let set = asked.get(render);
+  if (!set) {
+    set = new Set();
+    asked.set(render, set);
+  }
+  if (set.has(text)) return true;
+  const answer = formatAhead(text);
+  if (!answer) return false;
+  set.add(text);
+  const done = (node: ReactNode | undefined) => {
+    set.delete(text);
+    const cache = cacheOf(render);
+    if (node !== undefined) {
+      if (!cache.has(text)) remember(cache, text, node);
+    } else if (!cache.has(text)) enqueue(render, text);
+  };
+  answer.then(done, () => done(undefined));
+  return true;
+}
+
 const plain: CSSProperties = { whiteSpace: 'pre-wrap', margin: 0, font: 'inherit' };
 
 const Block = memo(function Block({ text, node }: { text: string; node: ReactNode | undefined }) {
@@ -76,11 +104,13 @@ export interface BlockMarkdownProps {
   content: string;
   /** Turns one block's text into elements; must be a stable function. */
   renderBlock: BlockRenderer;
+  /** Formats finished groups off the page's thread, giving what `renderBlock` would; stable too. */
+  formatAhead?: BlockFormatter;
   /** A text still arriving: what one render newly mounts is bounded too, so each frame stays short. */
   progressive?: boolean;
 }
 
-export function BlockMarkdown({ content, renderBlock, progressive = false }: BlockMarkdownProps) {
+export function BlockMarkdown({ content, renderBlock, formatAhead, progressive = false }: BlockMarkdownProps) {
   const [, setTick] = useState(0);
   // What each position showed formatted last time: those cost nothing to show again.
   const shown = useRef<Array<string | undefined>>([]);
@@ -97,12 +127,21 @@ export function BlockMarkdown({ content, renderBlock, progressive = false }: Blo
   const nodes = blocks.map((text, i) => {
     let node = cache.get(text);
     const fresh = shown.current[i] !== text;
-    if (node === undefined && (!parsed || performance.now() - started < budget)) {
-      parsed = true;
-      node = renderBlock(text);
-      remember(cache, text, node);
+    if (node === undefined) {
+      // A live text's finished groups go off the page's thread; a finished text formats what its
+      // budget allows itself and hands on the rest. No group is formatted twice.
+      const finished = i < blocks.length - 1;
+      const offPage = finished && formatAhead !== undefined;
+      let away = offPage && asked.get(renderBlock)?.has(text) === true;
+      if (!away && offPage && progressive) away = ask(renderBlock, formatAhead, text);
+      if (!away && (!parsed || performance.now() - started < budget)) {
+        parsed = true;
+        node = renderBlock(text);
+        remember(cache, text, node);
+      } else if (!away && finished && !(offPage && !progressive && ask(renderBlock, formatAhead, text))) {
+        enqueue(renderBlock, text);
+      }
     }
-    if (node === undefined && i < blocks.length - 1) enqueue(renderBlock, text);
     if (progressive && node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
     if (node === undefined) pending = true;
     else if (fresh) mounted += text.length;

@@ -1,10 +1,11 @@
 import { memo, type CSSProperties, type ReactElement, type ReactNode, isValidElement } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
-import rehypeHighlight from 'rehype-highlight';
 import remarkGfm from 'remark-gfm';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
-import { BlockMarkdown } from '../../../agent/streaming/BlockMarkdown';
+import { BlockMarkdown, type BlockFormatter } from '../../../agent/streaming/BlockMarkdown';
+import { sharedHighlight, treeElements } from './markdownPipeline';
+import { treeFromWorker } from './markdownWorkerClient';
 
 export interface MarkdownRendererProps {
   content: string;
@@ -14,15 +15,6 @@ export interface MarkdownRendererProps {
 }
 
 const remarkPlugins = [remarkGfm];
-
-// The highlighter's attacher registers all its grammars each time it runs, and the Markdown
-// renderer attaches its plugins on every render; one transformer serves every render instead.
-// Only a named language is highlighted: no guessing for unlabelled blocks.
-let highlightTransformer: ReturnType<typeof rehypeHighlight> | undefined;
-function sharedHighlight() {
-  highlightTransformer ??= rehypeHighlight({ detect: false });
-  return highlightTransformer;
-}
 const rehypePlugins = [sharedHighlight];
 
 /** The language a code element names through its "language-<name>" class, if any. */
@@ -39,10 +31,21 @@ function codeChild(children: ReactNode): ReactElement<{ className?: string }> | 
   return list.find((c): c is ReactElement<{ className?: string }> => isValidElement(c));
 }
 
-// Fixed element components (a new set per render would remount the whole document); each builds
-// its style records when it renders.
-const md = () => styleFactory.createMarkdownStyles();
-const codeStyles = () => codeStyleManager.getReactStyles();
+// Fixed element components (a new set per render would remount the whole document). The style
+// records are built once per task and shared by all elements rendered in it: a long reply has
+// thousands of elements, and nothing changes the styles in the middle of a render.
+function perTask<T>(build: () => T): () => T {
+  let value: T | undefined;
+  return () => {
+    if (value === undefined) {
+      value = build();
+      queueMicrotask(() => (value = undefined));
+    }
+    return value;
+  };
+}
+const md = perTask(() => styleFactory.createMarkdownStyles());
+const codeStyles = perTask(() => codeStyleManager.getReactStyles());
 
 function buildComponents(): Components {
   const strip = <P extends { node?: unknown }>(props: P) => {
@@ -91,13 +94,18 @@ const components = buildComponents();
 
 // One block's elements, made without mounting a component (the Markdown component keeps no
 // state), so they can be kept and shown again by a later render or another tree.
-const renderBlock = (text: string) => ReactMarkdown({ children: text, remarkPlugins, rehypePlugins, components });
+export const renderBlock = (text: string) => ReactMarkdown({ children: text, remarkPlugins, rehypePlugins, components });
+
+/** The same elements from a tree the worker made off the page's thread. */
+export const elementsOfTree = (tree: Parameters<typeof treeElements>[0]) => treeElements(tree, components);
+
+const formatAhead: BlockFormatter = (text) => treeFromWorker(text)?.then((tree) => tree && elementsOfTree(tree));
 
 function MarkdownRendererImpl({ content, style, live = false }: MarkdownRendererProps) {
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
-      <BlockMarkdown content={content} renderBlock={renderBlock} progressive={live} />
+      <BlockMarkdown content={content} renderBlock={renderBlock} formatAhead={formatAhead} progressive={live} />
     </div>
   );
 }

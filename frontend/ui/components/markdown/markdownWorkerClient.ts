@@ -1,0 +1,60 @@
+// The page's side of the Markdown workers: a few workers for the page, started on first use and
+// given texts in turn (a long reply's groups then format side by side). Where no worker can run
+// (tests, a failed start) or a worker breaks, requests answer undefined and the caller formats on
+// the page.
+import type { Root } from 'hast';
+
+const POOL_SIZE = 2;
+
+type Waiting = { resolve: (tree: Root | undefined) => void };
+
+let pool: Worker[] | undefined;
+let turn = 0;
+let nextId = 1;
+const waiting = new Map<number, Waiting>();
+
+function giveUp(): void {
+  for (const w of pool ?? []) w.terminate();
+  pool = [];
+  for (const w of waiting.values()) w.resolve(undefined);
+  waiting.clear();
+}
+
+function startOne(): Worker | undefined {
+  try {
+    const w = new Worker(new URL('./markdownWorker.ts', import.meta.url), { type: 'module' });
+    w.onmessage = (event: MessageEvent<{ id: number; tree?: Root; error?: string }>) => {
+      const { id, tree } = event.data;
+      const entry = waiting.get(id);
+      waiting.delete(id);
+      entry?.resolve(tree);
+    };
+    w.onerror = giveUp;
+    w.onmessageerror = giveUp;
+    return w;
+  } catch {
+    return undefined;
+  }
+}
+
+function start(): Worker[] {
+  if (typeof Worker === 'undefined') return [];
+  const started: Worker[] = [];
+  for (let i = 0; i < POOL_SIZE; i++) {
+    const w = startOne();
+    if (w) started.push(w);
+  }
+  return started;
+}
+
+/** The finished tree of a text from a worker; undefined where no worker can give it. */
+export function treeFromWorker(text: string): Promise<Root | undefined> | undefined {
+  pool ??= start();
+  if (pool.length === 0) return undefined;
+  const worker = pool[turn++ % pool.length];
+  const id = nextId++;
+  return new Promise((resolve) => {
+    waiting.set(id, { resolve });
+    worker.postMessage({ id, text });
+  });
+}
