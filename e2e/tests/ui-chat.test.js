@@ -165,8 +165,13 @@ test('the title bar maximizes, restores and closes the real window', { skip: !pr
     // A free part of the strip, over the chat area and left of the window buttons. The strip lets
     // presses through (WebDriver then calls it not interactable), so aim by position.
     const free = { origin: 'viewport', x: Math.round(normal.width / 2), y: 10 };
+    // Presses within the double-click time of the last ones count on (a third and fourth click, not
+    // a new double click), so each double click comes after a pause.
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 600));
+    await pause();
     await driver.actions().move(free).doubleClick().perform();
     assert.ok((await settled((r) => r.width > normal.width)).width > normal.width, 'double click maximizes');
+    await pause();
     await driver.actions().move(free).doubleClick().perform();
     assert.equal((await settled((r) => r.width === normal.width)).width, normal.width, 'and restores');
     // The window may be gone before the click is answered.
