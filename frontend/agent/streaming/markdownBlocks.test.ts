@@ -90,6 +90,7 @@ describe('blocks render as the whole text does', () => {
     ['definition inside a list item', '[x]\n\n- [x]: http://l.example'],
     ['HTML comment across blank lines', '<!-- a\n\n**b**\n\n-->\n\nc'],
     ['pre block across blank lines', '<pre>\n*a*\n\n</pre>\n\nd'],
+    ['a fence line inside an HTML block', '</div>\n````\n\n````\n\n***'],
   ])('%s: kept whole', (_l, text) => {
     expect(htmlOfParts(text.split('\n\n'))).not.toBe(html(text));
     expect(splitMarkdownBlocks(text)).toEqual([text]);

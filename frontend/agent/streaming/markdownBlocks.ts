@@ -11,6 +11,8 @@ const LEAD = String.raw`^(?:[ \t]*(?:>|[-*+](?=[ \t])|\d{1,9}[.)](?=[ \t])))*[ \
 const CROSS_BLOCK = [
   new RegExp(LEAD + String.raw`\[[^\]\n]+\]:`, 'm'),
   new RegExp(LEAD + String.raw`(?:<(?:pre|script|style|textarea)(?=[\s>]|$)|<!--|<\?|<![A-Za-z]|<!\[CDATA\[)`, 'im'),
+  // A fence line right under the start of an HTML block may be part of it, not a fence.
+  new RegExp(LEAD + String.raw`<[A-Za-z/][^\n]*\n(?:[^\n]*\S[^\n]*\n)*?` + LEAD + String.raw`(?:\`{3,}|~{3,})`, 'm'),
 ];
 
 /**
