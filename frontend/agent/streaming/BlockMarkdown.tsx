@@ -26,13 +26,18 @@ const SLICE_MS = 8;
 
 const caches = new WeakMap<BlockRenderer, Map<string, ReactNode>>();
 
-function cacheOf(render: BlockRenderer): Map<string, ReactNode> {
-  let cache = caches.get(render);
-  if (!cache) {
-    cache = new Map();
-    caches.set(render, cache);
+/** The entry of `render` in a per-renderer table, made on first use. */
+function entryOf<T extends object>(table: WeakMap<BlockRenderer, T>, render: BlockRenderer, make: () => T): T {
+  let entry = table.get(render);
+  if (!entry) {
+    entry = make();
+    table.set(render, entry);
   }
-  return cache;
+  return entry;
+}
+
+function cacheOf(render: BlockRenderer): Map<string, ReactNode> {
+  return entryOf(caches, render, () => new Map());
 }
 
 function remember(cache: Map<string, ReactNode>, text: string, node: ReactNode): void {
@@ -46,11 +51,7 @@ const queued = new WeakMap<BlockRenderer, Set<string>>();
 let sliceTimer: ReturnType<typeof setTimeout> | undefined;
 
 function enqueue(render: BlockRenderer, text: string): void {
-  let set = queued.get(render);
-  if (!set) {
-    set = new Set();
-    queued.set(render, set);
-  }
+  const set = entryOf(queued, render, () => new Set<string>());
   if (set.has(text)) return;
   set.add(text);
   queue.push({ render, text });
@@ -74,11 +75,7 @@ const asked = new WeakMap<BlockRenderer, Set<string>>();
 
 /** Hands a group to `formatAhead`; false where it cannot take it. */
 function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): boolean {
-  let set = asked.get(render);
-  if (!set) {
-    set = new Set();
-    asked.set(render, set);
-  }
+  const set = entryOf(asked, render, () => new Set<string>());
   if (set.has(text)) return true;
   const answer = formatAhead(text);
   if (!answer) return false;
