@@ -88,8 +88,9 @@ test('a message that does not come from the internals script is refused', async 
     const done = arguments[0];
     window.webkit.messageHandlers.corvane
       .postMessage({ kind: 'invoke', cmd: 'save_data', args: { key: 'forged', value: 'x' } })
-      .then((answer) => done(answer), (e) => done({ thrown: String(e) }));`);
-  assert.deepEqual(answer, { ok: false, value: 'Command save_data not allowed by ACL' });
+      .then((answer) => done({ answer }), (e) => done({ message: e.message }));`);
+  // Answers travel as the reply's error text: a mark, 'V' for a refusal as a string, then the text.
+  assert.deepEqual(answer, { message: '\u0001VCommand save_data not allowed by ACL' });
   assert.equal(existsSync(path.join(app.dataDir, 'forged.json')), false);
   // Odd shapes are answered, never fatal.
   const odd = await app.driver.executeAsyncScript(`

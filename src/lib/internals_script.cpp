@@ -36,27 +36,30 @@ constexpr std::string_view kInternals = R"js((function () {
     return out;
   }
 
-  function send(message) {
-    message.token = TOKEN;
-    return post(message);
-  }
-
-  // {ok, value} carries a string as it is, {ok, json} any other value as JSON text.
-  function settle(answer) {
-    if (!answer || typeof answer !== 'object') throw 'no answer from the host';
-    var value = typeof answer.json === 'string' ? JSON.parse(answer.json) : answer.value;
-    if (answer.ok === true) return value;
+  // The host answers through the reply's error message, never with a script value (WebKit makes reply
+  // values in a script context of its own that it drops when idle). The mark and one letter open each
+  // answer: 'v' resolves with the text after them, 'j' with its JSON, 'V' and 'J' reject the same way.
+  var MARK = '\u0001';
+  function answered(err) {
+    var text = err && typeof err.message === 'string' ? err.message : undefined;
+    if (typeof text !== 'string' || text.charAt(0) !== MARK) throw err;
+    var kind = text.charAt(1);
+    var value = kind === 'j' || kind === 'J' ? JSON.parse(text.slice(2)) : text.slice(2);
+    if (kind === 'v' || kind === 'j') return value;
     throw value;
   }
 
+  function send(message) {
+    message.token = TOKEN;
+    return post(message).then(function () { throw 'no answer from the host'; }, answered);
+  }
+
   function invoke(cmd, args) {
-    var sent;
     try {
-      sent = send({ kind: 'invoke', cmd: cmd, args: args === undefined ? {} : wellFormed(args, []) });
+      return send({ kind: 'invoke', cmd: cmd, args: args === undefined ? {} : wellFormed(args, []) });
     } catch (err) {
       return Promise.reject(err);
     }
-    return sent.then(settle);
   }
 
   // A large text argument crosses as the body of a POST on our own scheme: a script message would copy it
@@ -80,7 +83,9 @@ constexpr std::string_view kInternals = R"js((function () {
       var outcome = response.headers.get('X-Corvane-Outcome');
       return response.text().then(function (text) {
         if (outcome !== 'ok' && outcome !== 'error') throw '命令未返回结果';
-        return settle({ ok: outcome === 'ok', json: text });
+        var value = JSON.parse(text);
+        if (outcome === 'ok') return value;
+        throw value;
       });
     });
   }
@@ -118,8 +123,7 @@ constexpr std::string_view kInternals = R"js((function () {
   }
 
   function poll() {
-    send({ kind: 'poll' }).then(function (text) {
-      var batch = typeof text === 'string' ? JSON.parse(text) : undefined;
+    send({ kind: 'poll' }).then(function (batch) {
       if (!Array.isArray(batch)) return;
       poll();
       deliver(batch);

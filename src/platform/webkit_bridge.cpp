@@ -4,71 +4,52 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/gobject_ptr.hpp"
 #include "platform/jsc_json.hpp"
 #include "platform/main_loop.hpp"
 
 namespace corvane::platform {
 
-// What one command answers: `ok` picks resolve or reject; a string value crosses as a string of the
-// page, anything else as JSON text that the page parses (data, never script source).
-struct Envelope {
-    bool ok = true;
-    bool is_text = false;
-    std::string body;  // the string itself, or the JSON text of the value
-};
+// The page's answers travel as the text of the reply's error message, never as a script value: WebKit
+// turns a reply value into data in a script context of its own, which it drops and makes anew after a few
+// idle seconds, so a value we made earlier would belong to another VM (and crashed JavaScriptCore).
+// The text opens with the mark and one letter: 'v' resolves with the string after it, 'j' with its
+// JSON, 'V' and 'J' reject the same way.
+constexpr char kAnswerMark = '\x01';
 
 // A page message whose reply is answered later, on the main thread.
 struct WebBridge::Waiting {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;  // values for the reply are made in the message's own context
 
-    Waiting(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+    explicit Waiting(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;
     // Unanswered, WebKit answers the page's promise with undefined.
-    ~Waiting() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
+    ~Waiting() { webkit_script_message_reply_unref(reply); }
 
-    // {ok, value: "<string>"} or {ok, json: "<JSON text>"}.
-    void answer(const Envelope& envelope) {
-        auto object = GObjectPtr<JSCValue>::adopt(jsc_value_new_object(context, nullptr, nullptr));
-        auto ok = GObjectPtr<JSCValue>::adopt(jsc_value_new_boolean(context, envelope.ok));
-        jsc_value_object_set_property(object.get(), "ok", ok.get());
-        auto body = string(envelope.body);
-        jsc_value_object_set_property(object.get(), envelope.is_text ? "value" : "json", body.get());
-        webkit_script_message_reply_return_value(reply, object.get());
-    }
-
-    // A bare string; the event batches are JSON text the page parses.
-    void answer_text(const std::string& text) {
-        auto value = string(text);
-        webkit_script_message_reply_return_value(reply, value.get());
-    }
-
-private:
-    GObjectPtr<JSCValue> string(const std::string& text) const {
-        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes));
-        g_bytes_unref(bytes);
-        return value;
-    }
+    // `text` is a whole answer: mark, letter, body; valid UTF-8 without NUL, as WebKit reads a C string.
+    void answer(const std::string& text) { webkit_script_message_reply_return_error_message(reply, text.c_str()); }
 };
 
 namespace {
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-Envelope envelope(bool ok, const json& value) {
-    // Checked UTF-8 strings go across as they are; JSON text replaces any invalid sequence.
+std::string answer_text(bool ok, const json& value) {
+    // Checked UTF-8 strings without NUL go across as they are; JSON text escapes NUL and replaces any
+    // invalid sequence.
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {ok, true, text};
+        if (text.find('\0') == std::string::npos &&
+            g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+            std::string answer;
+            answer.reserve(text.size() + 2);
+            answer += kAnswerMark;
+            answer += ok ? 'v' : 'V';
+            answer += text;
+            return answer;
+        }
     }
-    return {ok, false, dump(value)};
+    return std::string{kAnswerMark, ok ? 'j' : 'J'} + dump(value);
 }
 
 constexpr const char* kUnanswered = "命令未返回结果";
@@ -104,7 +85,7 @@ public:
 
 private:
     void deliver(bool ok, const json& value) override {
-        run_on_main([waiting = std::move(waiting_), answer = envelope(ok, value)] { waiting->answer(answer); });
+        run_on_main([waiting = std::move(waiting_), text = answer_text(ok, value)] { waiting->answer(text); });
     }
 
     std::shared_ptr<WebBridge::Waiting> waiting_;
@@ -168,10 +149,10 @@ bool WebBridge::from_own_page(const json& message) const {
 }
 
 void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_reply) {
-    auto waiting = std::make_shared<Waiting>(raw_reply, jsc_value_get_context(value));
+    auto waiting = std::make_shared<Waiting>(raw_reply);
     json message = json_from_jsc(value).value_or(json());
     if (!message.is_object()) {
-        waiting->answer(envelope(false, "malformed message"));
+        waiting->answer(answer_text(false, "malformed message"));
         return;
     }
     const bool local = from_own_page(message);
@@ -179,8 +160,8 @@ void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_re
     const std::string kind = kind_it != message.end() && kind_it->is_string() ? kind_it->get<std::string>() : "";
 
     if (kind == "poll") {
-        if (!local) return waiting->answer(envelope(false, "events are delivered to the application's own page only"));
-        poll_ = std::make_unique<Waiting>(raw_reply, jsc_value_get_context(value));
+        if (!local) return waiting->answer(answer_text(false, "events are delivered to the application's own page only"));
+        poll_ = std::make_unique<Waiting>(raw_reply);
         flush_events();
         return;
     }
@@ -188,7 +169,7 @@ void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_re
         const auto clicks = message.find("clicks");
         if (local && window_)
             window_->drag_region_pressed(clicks != message.end() && clicks->is_number_integer() ? clicks->get<int>() : 1);
-        return waiting->answer(envelope(true, nullptr));
+        return waiting->answer(answer_text(true, nullptr));
     }
     invoke(std::move(message), local, std::make_shared<PageReply>(std::move(waiting)));
 }
@@ -264,10 +245,12 @@ void WebBridge::flush_events() {
         if (!poll_ || queued_.empty()) return;
         batch.swap(queued_);
     }
-    std::size_t size = 2;
+    std::size_t size = 4;
     for (const auto& item : batch) size += item.size() + 1;
     std::string text;
     text.reserve(size);
+    text += kAnswerMark;
+    text += 'j';
     text += '[';
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i) text += ',';
@@ -275,7 +258,7 @@ void WebBridge::flush_events() {
     }
     text += ']';
     auto poll = std::move(poll_);
-    poll->answer_text(text);
+    poll->answer(text);
 }
 
 void WebBridge::document_committed() {
