@@ -1,4 +1,5 @@
-// MCP servers in the real window: server-everything imported through the dialog, its echo tool called
+// MCP servers in the real window: a server whose command does not exist kept in the review form with
+// the host's error, server-everything imported through the dialog, its echo tool called
 // by the model with the result in the next provider request and the collaboration panel, a silent
 // server's call failing after the 30-second time-out, and removing the tile leaving no process.
 import { test } from 'node:test';
@@ -76,24 +77,37 @@ test('MCP servers: import, tool calls, time-out and removal', { timeout: 180_000
     await driver.wait(() => input.isEnabled(), 60_000);
     await input.sendKeys(text, Key.ENTER);
   };
-  try {
-    // Import through the dialog.
-    await click(await p.waitFor(By.css('[title="市场"]')));
+  const importText = async (text) => {
     await rightClick(await p.waitFor(By.css('[data-testid="model-manager"]')));
     await click(await p.waitFor(By.xpath("//*[@role='menuitem'][normalize-space(.)='添加 MCP']")));
     const area = await p.waitFor(By.css('textarea[placeholder="请粘贴 MCP 工具的 JSON 配置"]'));
-    const config = `{
-      // the reference server
-      "mcpServers": { "everything": { "command": "node", "args": ["${EVERYTHING}", "stdio"], "env": { "E2E_TOKEN": "${ENV_SECRET}" } } }
-    }`;
     await driver.executeScript(
       `const t = arguments[0]; const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
        set.call(t, arguments[1]); t.dispatchEvent(new Event('input', { bubbles: true }));`,
       area,
-      config,
+      text,
     );
     await click(await driver.findElement(By.xpath("//button[normalize-space(.)='下一步']")));
-    const name = await p.waitFor(By.css('input[placeholder="例如: tavily"]'));
+    return p.waitFor(By.css('input[placeholder="例如: tavily"]'));
+  };
+  try {
+    // A command that does not exist: the form stays, with the host's error and the name entered.
+    await click(await p.waitFor(By.css('[title="市场"]')));
+    await importText('{"mcpServers": {"missing": {"command": "corvane-no-such-program"}}}');
+    await click(await driver.findElement(By.xpath("//button[normalize-space(.)='添加']")));
+    const failure = await p.waitFor(By.css('[data-testid="mcp-form"] [role="alert"]'), 20_000);
+    assert.equal(await failure.getText(), '启动进程失败: program not found');
+    assert.equal(await (await driver.findElement(By.css('input[placeholder="例如: tavily"]'))).getAttribute('value'), 'missing');
+    assert.equal((await driver.findElements(By.xpath("//*[@data-testid='extension-tile'][normalize-space(.)='missing']"))).length, 0);
+    await click(await driver.findElement(By.xpath("//button[normalize-space(.)='取消']")));
+    await waitUntil('form closed', async () => (await driver.findElements(By.css('[data-testid="mcp-form"]'))).length === 0);
+
+    // Import through the dialog.
+    const config = `{
+      // the reference server
+      "mcpServers": { "everything": { "command": "node", "args": ["${EVERYTHING}", "stdio"], "env": { "E2E_TOKEN": "${ENV_SECRET}" } } }
+    }`;
+    const name = await importText(config);
     assert.equal(await name.getAttribute('value'), 'everything');
     await click(await driver.findElement(By.xpath("//button[normalize-space(.)='添加']")));
     await p.waitFor(By.xpath("//*[@data-testid='extension-tile'][normalize-space(.)='everything']"), 40_000);

@@ -1,6 +1,8 @@
-// Skills in the real window: an archive made here with python's zipfile is installed through the
-// scripted file dialog, its tile shows, the next request's system prompt lists it, the model's
-// get_skill_info call returns its instructions, and deleting the tile removes folder and index entry.
+// Skills in the real window: an archive with two top-level folders is refused with the reason in the
+// dialog; an archive packed as one folder (with the __MACOSX folder and .DS_Store desktop tools add),
+// made here with python's zipfile, is installed through the scripted file dialog, its tile shows, the
+// next request's system prompt lists it, the model's get_skill_info call returns its instructions,
+// and deleting the tile removes folder and index entry.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -17,15 +19,15 @@ const DEVICE = `${Date.now().toString(36)}-e2eskil1`;
 const INSTRUCTIONS = '# 用法\n先拆分，再合并。';
 const SKILL_MD = `---\nname: PDF 工具\ndescription: 拆分与合并 PDF 文件\nversion: "1.2.0"\ntags: [pdf]\n---\n\n${INSTRUCTIONS}\n`;
 
-function makeArchive(file) {
+// Each entry: [name, text]; a name ending in '/' is a folder entry.
+function makeArchive(file, entries) {
   const script = `
-import sys, zipfile
+import json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    z.writestr('SKILL.md', sys.argv[2])
-    z.writestr('setup.md', '安装 qpdf')
-    z.writestr('../outside.md', 'never written')
+    for name, text in json.loads(sys.argv[2]):
+        z.writestr(name, text)
 `;
-  execFileSync('python3', ['-c', script, file, SKILL_MD]);
+  execFileSync('python3', ['-c', script, file, JSON.stringify(entries)]);
 }
 
 function seed(providerUrl) {
@@ -43,10 +45,19 @@ const systemPrompt = (req) => (req.body?.messages ?? []).find((m) => m.role === 
 
 test('skills: upload, tile, prompt, get_skill_info and deletion', { timeout: 180_000 }, async () => {
   const work = mkdtempSync(path.join(tmpdir(), 'corvane-skills-'));
+  const twoFolders = path.join(work, 'two-skills.zip');
+  makeArchive(twoFolders, [['one/SKILL.md', SKILL_MD], ['two/SKILL.md', SKILL_MD]]);
   const archive = path.join(work, 'pdf-tools-1.2.0.zip');
-  makeArchive(archive);
+  makeArchive(archive, [
+    ['pdf-tools/', ''],
+    ['pdf-tools/SKILL.md', SKILL_MD],
+    ['pdf-tools/setup.md', '安装 qpdf'],
+    ['pdf-tools/../../outside.md', 'never written'],
+    ['__MACOSX/pdf-tools/._SKILL.md', 'resource fork'],
+    ['.DS_Store', 'finder'],
+  ]);
   const answers = path.join(work, 'answers.txt');
-  writeFileSync(answers, `${archive}\n`);
+  writeFileSync(answers, `${twoFolders}\n${archive}\n`);
 
   const provider = await startFakeProvider();
   provider.setHandler((req) => {
@@ -60,18 +71,36 @@ test('skills: upload, tile, prompt, get_skill_info and deletion', { timeout: 180
   const click = (el) => jsClick(driver, el);
   const skillsDir = path.join(dataDir, `user_${DEVICE}`, 'skills');
   const tileXpath = "//*[@data-testid='extension-tile'][@data-kind='skill'][normalize-space(.)='PDF 工具']";
-  try {
-    // Upload through the dialog.
-    await click(await p.waitFor(By.css('[title="市场"]')));
+  const openUpload = async () => {
     await pageRightClick(driver, await p.waitFor(By.css('[data-testid="model-manager"]')));
     await click(await p.waitFor(By.xpath("//*[@role='menuitem'][normalize-space(.)='添加 Skills']")));
     await click(await p.waitFor(By.xpath("//button[normalize-space(.)='上传文件']")));
+  };
+  try {
+    // Two top-level folders: refused, saying why, with the file still chosen.
+    await click(await p.waitFor(By.css('[title="市场"]')));
+    await openUpload();
+    await p.waitFor(By.xpath("//*[normalize-space(.)='two-skills.zip']"));
+    await click(await driver.findElement(By.xpath("//button[normalize-space(.)='确认']")));
+    const refusal = await p.waitFor(By.css('[data-testid="skill-upload"] [role="alert"]'), 20_000);
+    assert.equal(
+      await refusal.getText(),
+      "Install failed: The archive has several top-level folders (one, two) and no SKILL.md at its root: put the skill's files at the root or in a single folder",
+    );
+    assert.ok(!existsSync(path.join(skillsDir, 'two-skills')), 'nothing is installed');
+    await click(await driver.findElement(By.xpath("//button[normalize-space(.)='取消']")));
+    await waitUntil('dialog closed', async () => (await driver.findElements(By.css('[data-testid="skill-upload"]'))).length === 0);
+
+    // One top-level folder: installed as the skill's root.
+    await openUpload();
     await p.waitFor(By.xpath("//*[normalize-space(.)='pdf-tools-1.2.0.zip']"));
     await click(await driver.findElement(By.xpath("//button[normalize-space(.)='确认']")));
     await p.waitFor(By.xpath(tileXpath), 20_000);
     assert.equal(readFileSync(path.join(skillsDir, 'pdf-tools', 'SKILL.md'), 'utf8'), SKILL_MD);
     assert.equal(readFileSync(path.join(skillsDir, 'pdf-tools', 'setup.md'), 'utf8'), '安装 qpdf');
     assert.ok(!existsSync(path.join(skillsDir, 'outside.md')), 'an entry leading out of the folder is not written');
+    assert.deepEqual(readdirSync(path.join(skillsDir, 'pdf-tools')).sort(), ['SKILL.md', 'setup.md']);
+    assert.deepEqual(readdirSync(skillsDir).sort(), ['index.json', 'pdf-tools'], 'neither __MACOSX nor .DS_Store is installed');
     const index = JSON.parse(readFileSync(path.join(skillsDir, 'index.json'), 'utf8'));
     assert.deepEqual(index.skills, ['pdf-tools']);
     assert.equal(index.version, '2.0.0');

@@ -202,9 +202,7 @@ export class FakeHost implements CorvaneInternals {
     });
     this.on('delete_folder', ({ folderPath }) => {
       const dir = splitParts(folderPath).join('/');
-      if (!this.isDir(dir)) return null;
-      for (const p of [...this.files.keys()]) if (p.startsWith(`${dir}/`)) this.files.delete(p);
-      for (const f of [...this.folders]) if (f === dir || f.startsWith(`${dir}/`)) this.folders.delete(f);
+      if (this.isDir(dir)) this.removeTree(dir);
       return null;
     });
     this.on('move_item', ({ oldPath, newPath }) => {
@@ -228,6 +226,12 @@ export class FakeHost implements CorvaneInternals {
       return null;
     });
     this.on('list_directory', ({ path }) => this.listDirectory(path));
+    this.on('delete_local_file', ({ path }) => {
+      const rel = this.relativeToDataDir(path);
+      if (rel === null || (!this.files.has(rel) && !this.isDir(rel))) throw `文件不存在: ${path}`;
+      this.removeTree(rel);
+      return null;
+    });
     this.on('unzip_file', ({ zipPath, targetPath }) => this.unzip(zipPath, targetPath));
     this.on('get_local_data_path', () => FAKE_LOCAL_DATA);
     this.on('plugin:event|listen', ({ event, handler }) => {
@@ -240,6 +244,13 @@ export class FakeHost implements CorvaneInternals {
       return null;
     });
     for (const w of ['minimize', 'toggle_maximize', 'close']) this.on(`plugin:window|${w}`, () => null);
+  }
+
+  /** Removes the file or the folder `rel` with everything below it. */
+  private removeTree(rel: string): void {
+    this.files.delete(rel);
+    for (const p of [...this.files.keys()]) if (p.startsWith(`${rel}/`)) this.files.delete(p);
+    for (const f of [...this.folders]) if (f === rel || f.startsWith(`${rel}/`)) this.folders.delete(f);
   }
 
   private isDir(rel: string): boolean {

@@ -4,12 +4,12 @@ import { Button } from '../../ui/components/base/Button';
 import { Modal } from '../../ui/components/base/Modal';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import type { StyleRecord } from '../../ui/theme/styleTypes';
+import { ERROR_RED, FailureText } from '../dialogs/FailureText';
 import { parseMcpImport } from './parseImport';
 import type { MCPToolInput } from './types';
 
 export const INVALID_JSON_TEXT = 'JSON 格式无效，请检查';
 export const FILE_READ_FAILED_TEXT = '文件读取失败';
-const ERROR_RED = '#ff4d4f';
 
 export interface MCPJsonImportModalProps {
   isOpen: boolean;
@@ -107,7 +107,7 @@ export function MCPJsonImportModal({ isOpen, onClose, onSubmit }: MCPJsonImportM
               padding: 8,
             }}
           />
-          {error ? <div style={{ color: ERROR_RED, fontSize: 12, marginTop: 4 }}>{error}</div> : null}
+          <FailureText text={error} />
         </div>
         <div style={s.buttonGroup}>
           <Button variant="secondary" style={s.button as StyleRecord} onClick={close}>

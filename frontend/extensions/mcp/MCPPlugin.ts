@@ -278,7 +278,8 @@ export class MCPPlugin extends BaseToolPlugin {
     }
   }
 
-  async addMcpTool(config: MCPToolConfig): Promise<boolean> {
+  /** `onFailure` gets the text of what failed when the answer is false. */
+  async addMcpTool(config: MCPToolConfig, onFailure?: (failure: string) => void): Promise<boolean> {
     try {
       // The arguments stay out of the log: they can carry tokens.
       logger.info(`[MCPPlugin] Adding MCP tool: ${config.name} (${config.command}${config.args ? ' ***' : ''})`);
@@ -297,6 +298,7 @@ export class MCPPlugin extends BaseToolPlugin {
       return true;
     } catch (error) {
       logger.error(`[MCPPlugin] Failed to add tool ${config.name}:`, error);
+      onFailure?.(failureText(error));
       return false;
     }
   }

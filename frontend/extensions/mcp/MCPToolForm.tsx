@@ -4,6 +4,7 @@ import { Button } from '../../ui/components/base/Button';
 import { Modal } from '../../ui/components/base/Modal';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import type { StyleRecord } from '../../ui/theme/styleTypes';
+import { FailureText } from '../dialogs/FailureText';
 import type { MCPToolInput } from './types';
 
 export interface MCPToolFormProps {
@@ -12,11 +13,13 @@ export interface MCPToolFormProps {
   onSubmit: (input: MCPToolInput) => void;
   isLoading: boolean;
   initialData: MCPToolInput;
+  /** Why the last add failed; shown above the buttons. */
+  error?: string;
 }
 
 const labelStyle = { fontSize: 14, marginBottom: 8 } as const;
 
-export function MCPToolForm({ isOpen, onClose, onSubmit, isLoading, initialData }: MCPToolFormProps) {
+export function MCPToolForm({ isOpen, onClose, onSubmit, isLoading, initialData, error }: MCPToolFormProps) {
   const [state, setState] = useState<MCPToolInput>(initialData);
   const s = styleFactory.createFormStyles();
 
@@ -71,6 +74,7 @@ export function MCPToolForm({ isOpen, onClose, onSubmit, isLoading, initialData 
             ))}
           </div>
         </div>
+        <FailureText text={error ?? ''} />
         <div style={s.buttonGroup}>
           <Button variant="secondary" style={s.button as StyleRecord} onClick={onClose} disabled={isLoading}>
             取消

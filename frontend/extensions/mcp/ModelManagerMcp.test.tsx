@@ -77,7 +77,7 @@ describe('models page, MCP half', () => {
     expect(await getMCPToolRepository().findAllTools()).toEqual([]);
   });
 
-  it('a server the plugin does not hold is still deleted; a failed add closes the form without a tile', async () => {
+  it('a server the plugin does not hold is still deleted', async () => {
     const repo = getMCPToolRepository();
     await repo.saveTool({ id: 'mcp_saved', name: 'saved', type: 'stdio', command: 'node', args: '', env: {} });
     renderPage();
@@ -85,13 +85,43 @@ describe('models page, MCP half', () => {
     await act(async () => fireEvent.click(screen.getByText('删除')));
     await waitFor(() => expect(screen.queryByText('saved')).toBeNull());
     expect(host.read(`user_${await storageProvider.getDeviceId()}/mcp_tools/mcp_saved.json`)).toBeUndefined();
+  });
 
+  it.each([
+    ['a command that cannot be started', () => undefined, '启动进程失败: program not found', /\[ModelManager\] Failed to add MCP tool: 我的服务$/],
+    [
+      'an add that throws',
+      () => vi.spyOn(getMCPPlugin(), 'addMcpTool').mockRejectedValue(new Error('storage gone')),
+      'Error: storage gone',
+      /\[ModelManager\] Error adding MCP tool:$/,
+    ],
+  ])('%s: the form stays open with what was entered and says what failed', async (_label, arrange, shown, logged) => {
+    arrange();
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    renderPage();
     openImport();
-    fireEvent.change(textArea(), { target: { value: '{"command":"missing-program"}' } });
+    fireEvent.change(textArea(), { target: { value: '{"mcpServers":{"x":{"command":"missing-program","env":{"KEY":"v"}}}}' } });
     fireEvent.click(button('下一步'));
-    fireEvent.click(button('添加'));
-    await waitFor(() => expect(screen.queryByTestId('mcp-form')).toBeNull());
+    fireEvent.change(screen.getByPlaceholderText('例如: tavily'), { target: { value: '我的服务' } });
+    fireEvent.change(screen.getByPlaceholderText('请输入 API Key'), { target: { value: 'typed-secret' } });
+    await act(async () => fireEvent.click(button('添加')));
+
+    expect(await screen.findByRole('alert')).toHaveProperty('textContent', shown);
+    expect((screen.getByPlaceholderText('例如: tavily') as HTMLInputElement).value).toBe('我的服务');
+    expect((screen.getByPlaceholderText('请输入 API Key') as HTMLInputElement).value).toBe('typed-secret');
+    expect(button('添加').disabled).toBe(false);
+    expect(error.mock.calls.some((c) => logged.test(String(c[0])))).toBe(true);
+    expect(error.mock.calls.flat().some((v) => String(v).includes('typed-secret'))).toBe(false);
     expect(screen.queryAllByTestId('extension-tile')).toHaveLength(0);
+    expect(await getMCPToolRepository().findAllTools()).toEqual([]);
+
+    // Closing forgets the failure: the next import opens a clean form.
+    fireEvent.click(button('取消'));
+    expect(screen.queryByTestId('mcp-form')).toBeNull();
+    openImport();
+    fireEvent.change(textArea(), { target: { value: '{"command":"node"}' } });
+    fireEvent.click(button('下一步'));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('reads an uploaded file, again when the same file is chosen twice', async () => {

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import type { TaggedLogger } from '../../data/logging/logger';
 import { useTileMenu } from '../tiles/useTileMenu';
-import { getMCPPlugin } from './MCPPlugin';
+import { failureText, getMCPPlugin } from './MCPPlugin';
 import { getMCPToolRepository } from './MCPToolRepository';
 import type { MCPServerEntry } from './MCPGrid';
 import { emptyToolInput, type MCPToolConfig, type MCPToolInput } from './types';
@@ -12,6 +12,8 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
   const [importOpen, setImportOpen] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [lastImport, setLastImport] = useState<MCPToolInput>(emptyToolInput);
+  // What made the last add fail, shown in the review form until the next try or closing.
+  const [addError, setAddError] = useState('');
 
   const reload = useCallback(async () => {
     try {
@@ -30,12 +32,14 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
 
   const onImported = (input: MCPToolInput) => {
     setLastImport(input);
+    setAddError('');
     setImportOpen(false);
     setFormOpen(true);
   };
 
   const addServer = async (input: MCPToolInput) => {
     setBusy(true);
+    setAddError('');
     try {
       const config: MCPToolConfig = {
         id: `mcp_${Date.now()}`,
@@ -45,16 +49,20 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
         args: input.args,
         env: input.env,
       };
-      const added = await getMCPPlugin().addMcpTool(config);
+      let failure = '';
+      const added = await getMCPPlugin().addMcpTool(config, (text) => (failure = text));
       if (added) {
         logger.info(`[ModelManager] MCP tool added: ${input.name}`);
         void reload();
+        setFormOpen(false);
       } else {
+        // The form stays open with what the user entered, saying why.
         logger.error(`[ModelManager] Failed to add MCP tool: ${input.name}`);
+        setAddError(failure || `Failed to add MCP tool: ${input.name}`);
       }
-      setFormOpen(false);
     } catch (error) {
       logger.error('[ModelManager] Error adding MCP tool:', error);
+      setAddError(failureText(error));
     } finally {
       setBusy(false);
     }
@@ -77,8 +85,12 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
     closeImport: () => setImportOpen(false),
     onImported,
     formOpen,
-    closeForm: () => setFormOpen(false),
+    closeForm: () => {
+      setFormOpen(false);
+      setAddError('');
+    },
     lastImport,
+    addError,
     addServer,
     tileMenu,
   };

@@ -94,6 +94,7 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
         onSubmit={mcp.addServer}
         isLoading={busy}
         initialData={mcp.lastImport}
+        error={mcp.addError}
       />
       <TileMenu state={skills.tileMenu} />
       <SkillUploadModal isOpen={skills.uploadOpen} onClose={skills.closeUpload} onUploadSuccess={skills.onUploaded} />

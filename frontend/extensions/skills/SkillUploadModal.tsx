@@ -5,7 +5,8 @@ import { createLogger } from '../../data/logging/logger';
 import { Button } from '../../ui/components/base/Button';
 import { Modal } from '../../ui/components/base/Modal';
 import { getSkillConfigRepository } from './SkillConfigRepository';
-import { fileNameOf, installSkillArchive, skillFolderName } from './skillInstall';
+import { FailureText } from '../dialogs/FailureText';
+import { fileNameOf, installFailureText, installSkillArchive, skillFolderName } from './skillInstall';
 
 const logger = createLogger('SkillUploadModal');
 
@@ -32,13 +33,16 @@ const fileBox = {
 } as const;
 const buttons = { display: 'flex', justifyContent: 'center', gap: 16, marginTop: 8 } as const;
 const wide = { minWidth: 120 } as const;
+const failureBox = { alignSelf: 'stretch', textAlign: 'center' } as const;
 
 export function SkillUploadModal({ isOpen, onClose, onUploadSuccess }: SkillUploadModalProps) {
   const [selected, setSelected] = useState<{ path: string; name: string } | null>(null);
   const [installing, setInstalling] = useState(false);
+  const [failure, setFailure] = useState('');
 
   const close = () => {
     setSelected(null);
+    setFailure('');
     onClose();
   };
 
@@ -54,6 +58,7 @@ export function SkillUploadModal({ isOpen, onClose, onUploadSuccess }: SkillUplo
   const install = async () => {
     if (!selected) return;
     setInstalling(true);
+    setFailure('');
     try {
       const folder = skillFolderName(selected.path);
       await installSkillArchive(selected.path, folder);
@@ -63,6 +68,7 @@ export function SkillUploadModal({ isOpen, onClose, onUploadSuccess }: SkillUplo
       close();
     } catch (error) {
       logger.error('[SkillUploadModal] Install failed:', error);
+      setFailure(installFailureText(error));
     } finally {
       setInstalling(false);
     }
@@ -82,6 +88,7 @@ export function SkillUploadModal({ isOpen, onClose, onUploadSuccess }: SkillUplo
               上传文件
             </Button>
           )}
+          {failure ? <div style={failureBox}><FailureText text={failure} /></div> : null}
           <div style={buttons}>
             <Button variant="secondary" style={wide} disabled={installing} onClick={close}>
               取消

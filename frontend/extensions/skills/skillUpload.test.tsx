@@ -52,20 +52,50 @@ describe('installing an archive', () => {
     expect(await getSkillConfigRepository().refreshIndex()).toEqual(['pdf']);
   });
 
-  it('a reinstall replaces files of the same names and keeps the others', async () => {
+  // What `zip -r x.zip folder` and desktop compress tools make: everything inside one folder.
+  const layouts: Array<[string, Array<[string, string]>]> = [
+    ['SKILL.md at the root, other folders beside it', [['SKILL.md', SKILL], ['docs/setup.md', 'x'], ['extra/a.md', 'a']]],
+    ['one top-level folder', [['pdf-tools/', ''], ['pdf-tools/SKILL.md', SKILL], ['pdf-tools/docs/setup.md', 'x'], ['pdf-tools/extra/a.md', 'a']]],
+    [
+      'one top-level folder with __MACOSX and .DS_Store beside it',
+      [['pdf-tools/SKILL.md', SKILL], ['pdf-tools/docs/setup.md', 'x'], ['pdf-tools/extra/a.md', 'a'], ['__MACOSX/pdf-tools/._SKILL.md', 'rsrc'], ['.DS_Store', 'ds']],
+    ],
+  ];
+  it.each(layouts)('%s: installed with that folder as the root', async (_label, archive) => {
+    host.archives.set('/a/pdf.zip', archive);
+    await installSkillArchive('/a/pdf.zip', 'pdf');
+    expect(stored()).toEqual(['skills/pdf/SKILL.md', 'skills/pdf/docs/setup.md', 'skills/pdf/extra/a.md']);
+    expect([...host.folders].filter((f) => f.startsWith(`${user}/skills_upload/`))).toEqual([]);
+  });
+
+  it.each(layouts)('a reinstall (%s) replaces files of the same names and keeps the others', async (_label, archive) => {
     host.write(`${dir}/pdf/SKILL.md`, 'old');
     host.write(`${dir}/pdf/memory.md`, 'kept');
-    host.archives.set('/a/pdf.zip', [['SKILL.md', SKILL]]);
+    host.write(`${dir}/pdf/docs/setup.md`, 'old setup');
+    host.write(`${dir}/pdf/docs/notes.md`, 'kept notes');
+    host.files.set(`${dir}/pdf/extra`, 'a file where the archive has a folder');
+    host.archives.set('/a/pdf.zip', archive);
     await installSkillArchive('/a/pdf.zip', 'pdf');
-    expect(host.read(`${dir}/pdf/SKILL.md`)).toBe(SKILL);
-    expect(host.read(`${dir}/pdf/memory.md`)).toBe('kept');
+    expect(Object.fromEntries(stored().map((k) => [k, host.read(`${user}/${k}`)]))).toEqual({
+      'skills/pdf/SKILL.md': SKILL,
+      'skills/pdf/memory.md': 'kept',
+      'skills/pdf/docs/setup.md': 'x',
+      'skills/pdf/docs/notes.md': 'kept notes',
+      'skills/pdf/extra/a.md': 'a',
+    });
   });
 
   const failures: Array<[string, Array<[string, string | null]> | 'not-zip' | undefined, RegExp]> = [
     ['a missing archive', undefined, /^打开 ZIP 文件失败: /],
     ['a file that is no archive', 'not-zip', /^读取 ZIP 文件失败: /],
     ['an entry that cannot be read', [['SKILL.md', SKILL], ['broken.md', null]], /^读取 ZIP 条目失败: /],
-    ['no SKILL.md at the root', [['pdf/SKILL.md', SKILL]], /SKILL\.md not found/],
+    ['no SKILL.md at the root', [['notes.md', 'x'], ['pdf/SKILL.md', SKILL]], /^SKILL\.md not found at the root of the archive$/],
+    ['one top-level folder without SKILL.md', [['pdf/notes.md', 'x'], ['__MACOSX/pdf/._notes.md', 'r']], /^SKILL\.md not found in the archive's top-level folder "pdf"$/],
+    [
+      'several top-level folders',
+      [['b/SKILL.md', SKILL], ['a/SKILL.md', SKILL], ['__MACOSX/a/._SKILL.md', 'r'], ['.DS_Store', 'ds']],
+      /^The archive has several top-level folders \(a, b\) and no SKILL\.md at its root: put the skill's files at the root or in a single folder$/,
+    ],
     ['an empty SKILL.md', [['SKILL.md', '']], /SKILL\.md not found/],
     ['a broken front matter', [['SKILL.md', '---\nname: a\nname: b\n---\nx']], /^Invalid YAML frontmatter: /],
   ];
@@ -131,23 +161,43 @@ describe('the models page, skill half', () => {
     expect(host.readJson<{ skills: string[] }>(`${dir}/index.json`)!.skills).toEqual([]);
   });
 
-  it('a failed install keeps the dialog open with the file; a failed deletion keeps the tile', async () => {
+  const openUpload = () => {
+    fireEvent.contextMenu(screen.getByTestId('model-manager'), { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByText('添加 Skills'));
+  };
+
+  it.each([
+    ['an archive without SKILL.md', [] as Array<[string, string]>, 'Install failed: SKILL.md not found at the root of the archive'],
+    ['a file that is no archive', 'not-zip' as const, 'Install failed: 读取 ZIP 文件失败: invalid Zip archive: Could not find central directory end'],
+    [
+      'an archive with several top-level folders',
+      [['a/SKILL.md', SKILL], ['b/SKILL.md', SKILL]] as Array<[string, string]>,
+      "Install failed: The archive has several top-level folders (a, b) and no SKILL.md at its root: put the skill's files at the root or in a single folder",
+    ],
+  ])('%s: the dialog stays open with the file and says why', async (_label, archive, shown) => {
+    host.archives.set('/z/bad.zip', archive);
+    host.on('open_document_dialog', () => JSON.stringify({ path: '/z/bad.zip' }));
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    renderPage();
+    openUpload();
+    await act(async () => fireEvent.click(button('上传文件')));
+    await act(async () => fireEvent.click(button('确认')));
+    expect((await screen.findByRole('alert')).textContent).toBe(shown);
+    expect(button('确认').disabled).toBe(false);
+    expect(screen.getByText('bad.zip')).toBeTruthy();
+    expect(error.mock.calls.some((c) => /\[SkillUploadModal\] \[SkillUploadModal\] Install failed:$/.test(String(c[0])))).toBe(true);
+    fireEvent.click(button('取消'));
+    expect(screen.queryByTestId('skill-upload')).toBeNull();
+    openUpload();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('a failed deletion keeps the tile', async () => {
     host.write(`${dir}/index.json`, '{"version":"2.0.0","skills":["kept"],"updatedAt":""}');
     host.write(`${dir}/kept/SKILL.md`, '---\nname: Kept\n---\nx');
-    host.archives.set('/z/empty.zip', []);
-    host.on('open_document_dialog', () => JSON.stringify({ path: '/z/empty.zip' }));
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     renderPage();
     const tile = await screen.findByText('Kept');
-    fireEvent.contextMenu(screen.getByTestId('model-manager'), { clientX: 10, clientY: 10 });
-    fireEvent.click(screen.getByText('添加 Skills'));
-    await act(async () => fireEvent.click(button('上传文件')));
-    await act(async () => fireEvent.click(button('确认')));
-    await waitFor(() => expect(button('确认').disabled).toBe(false));
-    expect(screen.getByText('empty.zip')).toBeTruthy();
-    expect(error.mock.calls.some((c) => /Install failed:$/.test(String(c[0])))).toBe(true);
-    fireEvent.click(button('取消'));
-    expect(screen.queryByTestId('skill-upload')).toBeNull();
 
     host.fail('delete_folder', '删除文件夹失败: busy');
     fireEvent.contextMenu(tile, { clientX: 5, clientY: 5 });
