@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -52,6 +53,10 @@ TEST(McpRequestLine, IsCompactSortedAndEscaped) {
               R"({"id":2,"jsonrpc":"2.0","method":"m","params":{"B":3,"b":2,"é":1}})");
     EXPECT_EQ(*mcp::notification_line("notifications/initialized", json::object()),
               R"({"jsonrpc":"2.0","method":"notifications/initialized","params":{}})");
+    // Answers to the child's own requests: the error when there is one, else the result.
+    EXPECT_EQ(*mcp::response_line("ask-1", json::object(), nullptr), R"({"id":"ask-1","jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(*mcp::response_line(7, nullptr, json::parse(R"({"message":"Method not found","code":-32601})")),
+              R"({"error":{"code":-32601,"message":"Method not found"},"id":7,"jsonrpc":"2.0"})");
 }
 
 TEST(McpOutput, LinesAreCutAtLineFeeds) {
@@ -63,6 +68,34 @@ TEST(McpOutput, LinesAreCutAtLineFeeds) {
     split.feed("\n\nthree\rx\nlast", sink);
     split.finish(sink);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "three\rx", "last"}));
+}
+
+TEST(McpOutput, ALineOverTheLimitIsDroppedUpToItsLineFeed) {
+    struct Case {
+        std::vector<std::string> feeds;
+        std::vector<std::string> lines;
+        int overflows;
+    };
+    // Limit 8: the bytes before the line feed count, a carriage return among them.
+    std::vector<Case> cases = {
+        {{"12345678\n"}, {"12345678"}, 0},
+        {{"1234567\r\n"}, {"1234567"}, 0},
+        {{"12345678\r\nok\n"}, {"ok"}, 1},
+        {{"123456789\nnext\n"}, {"next"}, 1},
+        {{"1234", "5678", "9abc", "def", "\nok\n"}, {"ok"}, 1},
+        {{"a\n123456789"}, {"a"}, 1},  // still unended at the end of the data
+        {{"123456789\n", "abcdefghij\nz"}, {"z"}, 2},
+    };
+    for (const auto& c : cases) {
+        int overflows = 0;
+        mcp::LineSplitter split(8, [&] { ++overflows; });
+        std::vector<std::string> lines;
+        auto sink = [&](std::string_view l) { lines.emplace_back(l); };
+        for (const auto& f : c.feeds) split.feed(f, sink);
+        split.finish(sink);
+        EXPECT_EQ(lines, c.lines) << c.feeds[0];
+        EXPECT_EQ(overflows, c.overflows) << c.feeds[0];
+    }
 }
 
 TEST(McpOutput, EachLineBecomesItsEvent) {
@@ -234,6 +267,62 @@ TEST_F(McpProcessTest, KillEndsTheWholeProcessGroup) {
     EXPECT_FALSE(ended(grandchild));
     EXPECT_TRUE(mcp::kill_process(table, "g").ok());
     EXPECT_TRUE(eventually([&] { return ended(grandchild) && process_state(leader).empty(); }));
+}
+
+TEST_F(McpProcessTest, AnEndlessLineIsDroppedAndTheNextLineArrives) {
+    // 65 MiB without a line feed, then a reply: the reply still arrives, the long line never does.
+    ASSERT_TRUE(spawn("flood", "sh", {"-c", "head -c 68157440 /dev/zero | tr '\\0' x; printf '\\n42\\n'"}).ok());
+    ASSERT_TRUE(eventually([&] { return !payloads("mcp-response-flood").empty(); }, 20s));
+    EXPECT_EQ(payloads("mcp-response-flood"), std::vector<json>{42});
+    EXPECT_EQ(payloads("mcp-overflow-flood"), std::vector<json>{json::parse(R"({"limit":67108864})")});
+    EXPECT_TRUE(payloads("mcp-output-flood").empty());
+}
+
+TEST_F(McpProcessTest, TheEndOfTheOutputTellsHowTheChildEnded) {
+    struct Case {
+        std::string script;
+        json payload;
+    };
+    std::vector<Case> cases = {
+        {"echo 1; exit 3", json::parse(R"({"code":3,"signal":null})")},
+        {"kill -9 $$", json::parse(R"({"code":null,"signal":9})")},
+        {"exec >&-; sleep 4", json::parse(R"({"code":null,"signal":null})")},  // output closed, still running
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string id = "end" + std::to_string(i);
+        ASSERT_TRUE(spawn(id, "sh", {"-c", cases[i].script}).ok());
+        ASSERT_TRUE(eventually([&] { return !payloads("mcp-exit-" + id).empty(); })) << cases[i].script;
+        EXPECT_EQ(payloads("mcp-exit-" + id), std::vector<json>{cases[i].payload}) << cases[i].script;
+    }
+    // The last line goes out before the end.
+    {
+        std::lock_guard lock(events->mutex_);
+        auto& all = events->events;
+        auto at = [&](const std::string& name) {
+            return std::find_if(all.begin(), all.end(), [&](auto& e) { return e.first == name; }) - all.begin();
+        };
+        EXPECT_LT(at("mcp-response-end0"), at("mcp-exit-end0"));
+    }
+
+    // A record replaced or killed says nothing: its name may already belong to another process.
+    ASSERT_TRUE(spawn("r", "cat", {}).ok());
+    long replaced = pid_of("r");
+    ASSERT_TRUE(spawn("r", "sh", {"-c", "sleep 300"}).ok());
+    ASSERT_TRUE(spawn("k", "sh", {"-c", "sleep 300"}).ok());
+    long killed = pid_of("k");
+    ASSERT_TRUE(mcp::kill_process(table, "k").ok());
+    ASSERT_TRUE(eventually([&] { return process_state(replaced).empty() && process_state(killed).empty(); }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(payloads("mcp-exit-r").empty());
+    EXPECT_TRUE(payloads("mcp-exit-k").empty());
+}
+
+TEST_F(McpProcessTest, AnswersToTheChildsRequestsAreWrittenAsLines) {
+    ASSERT_TRUE(spawn("a", "cat", {}).ok());
+    ASSERT_TRUE(mcp::send_response(table, "a", "s-1", json::object(), nullptr).ok());
+    ASSERT_TRUE(eventually([&] { return !payloads("mcp-response-a").empty(); }));
+    EXPECT_EQ(payloads("mcp-response-a")[0].dump(), R"({"id":"s-1","jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(mcp::send_response(table, "nobody", 1, nullptr, nullptr).error(), "进程不存在");
 }
 
 TEST(McpChildInput, AChildThatStopsReadingMakesTheWriteFailInTime) {

@@ -21,6 +21,12 @@ public:
     virtual std::ptrdiff_t read(char* buffer, std::size_t size, std::string& error) = 0;
 };
 
+// How a child ended: its exit code, or the signal that ended it.
+struct ExitStatus {
+    std::optional<int> code;
+    std::optional<int> signal;
+};
+
 // A started child. Destroying it closes the child's standard input; it never kills or waits for it
 // (the child is reaped in the background when it ends).
 class ChildProcess {
@@ -32,6 +38,8 @@ public:
     // Ends the child and everything it started in its process group; failures are ignored.
     virtual void terminate() = 0;
     virtual bool has_exited() const = 0;
+    // Waits up to `limit` for the child to end; nullopt while it still runs.
+    virtual std::optional<ExitStatus> wait_exit(std::chrono::milliseconds limit) = 0;
     virtual long id() const = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -103,7 +104,9 @@ std::optional<std::string> find_in(const std::string& name, const std::string& d
 // Shared by a child's handle and its reaper thread.
 struct ExitState {
     std::mutex mutex;
+    std::condition_variable changed;
     bool exited = false;  // set, under the mutex, just before the zombie is reaped
+    ExitStatus status;
 };
 
 void reap_in_background(pid_t pid, std::shared_ptr<ExitState> state) {
@@ -112,11 +115,16 @@ void reap_in_background(pid_t pid, std::shared_ptr<ExitState> state) {
         // Wait without reaping: while the zombie stays, its pid and process group cannot be reused.
         while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
         }
-        std::lock_guard lock(state->mutex);
-        state->exited = true;
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        {
+            std::lock_guard lock(state->mutex);
+            state->exited = true;
+            if (info.si_code == CLD_EXITED) state->status.code = info.si_status;
+            else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) state->status.signal = info.si_status;
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
         }
+        state->changed.notify_all();
     }).detach();
 }
 
@@ -172,6 +180,12 @@ public:
     bool has_exited() const override {
         std::lock_guard lock(state_->mutex);
         return state_->exited;
+    }
+
+    std::optional<ExitStatus> wait_exit(std::chrono::milliseconds limit) override {
+        std::unique_lock lock(state_->mutex);
+        if (!state_->changed.wait_for(lock, limit, [&] { return state_->exited; })) return std::nullopt;
+        return state_->status;
     }
 
     long id() const override { return long(pid_); }

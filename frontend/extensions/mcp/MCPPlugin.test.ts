@@ -178,6 +178,54 @@ describe('MCPPlugin replies', () => {
   });
 });
 
+describe('MCPPlugin servers that ask, exit or flood', () => {
+  it("answers a server's own requests: ping with an empty result, any other with method not found", async () => {
+    servers.behaviourFor = () => defaultBehaviour([ECHO]);
+    await plugin.addMcpTool(config('mcp_q'));
+    servers.emit('mcp_q', { jsonrpc: '2.0', id: 'p1', method: 'ping' });
+    for (const [i, method] of ['roots/list', 'sampling/createMessage', 'elicitation/create'].entries()) {
+      servers.emit('mcp_q', { jsonrpc: '2.0', id: i, method, params: {} });
+    }
+    servers.emit('mcp_q', { jsonrpc: '2.0', method: 'notifications/progress', params: {} });
+    await vi.waitFor(() => expect(servers.answered).toHaveLength(4));
+    const notFound = { result: null, error: { code: -32601, message: 'Method not found' } };
+    expect(servers.answered).toEqual([
+      { processId: 'mcp_q', id: 'p1', result: {}, error: null },
+      { processId: 'mcp_q', id: 0, ...notFound },
+      { processId: 'mcp_q', id: 1, ...notFound },
+      { processId: 'mcp_q', id: 2, ...notFound },
+    ]);
+  });
+
+  it('fails waiting calls at once when the output ends or a line is dropped, naming why', async () => {
+    // tools/call answers only when asked to, so the first call of each server waits.
+    const behaviour: Behaviour = (m) => {
+      const args = (m.params as { arguments?: { answer?: boolean } }).arguments;
+      if (m.method === 'tools/call') return args?.answer ? { reply: { jsonrpc: '2.0', id: m.id, result: { content: 'fine' } } } : 'silent';
+      return defaultBehaviour([ECHO])(m);
+    };
+    servers.behaviourFor = () => behaviour;
+    const cases: Array<[string, unknown, string, unknown]> = [
+      ['mcp-exit', { code: 3, signal: null }, 'Error: MCP server exited (exit code 3): tools/call', 'ended'],
+      ['mcp-exit', { code: null, signal: 9 }, 'Error: MCP server exited (signal 9): tools/call', 'ended'],
+      ['mcp-exit', { code: null, signal: null }, 'Error: MCP server closed its output: tools/call', 'ended'],
+      ['mcp-overflow', { limit: 64 * 2 ** 20 }, 'Error: MCP server line over 64 MiB dropped: tools/call', 'works'],
+    ];
+    for (const [i, [event, payload, text, after]] of cases.entries()) {
+      const plugin = new MCPPlugin();
+      await plugin.addMcpTool(config(`mcp_x${i}`));
+      const waiting = [plugin.execute('echo', {}, ctx), plugin.execute('echo', {}, ctx)];
+      await vi.waitFor(() => expect(plugin.pendingRequests.get(`mcp_x${i}`)!.size).toBe(2));
+      servers.emit(`mcp_x${i}`, payload, event);
+      for (const call of waiting) expect(await call).toEqual({ success: false, result: null, error: text });
+      // After the end nothing can answer, so a later call fails at once too; after a dropped line the
+      // server goes on.
+      const later = await plugin.execute('echo', { answer: true }, ctx);
+      expect(later).toEqual(after === 'ended' ? { success: false, result: null, error: text } : { success: true, result: 'fine' });
+    }
+  });
+});
+
 describe('MCPPlugin tool names and removal', () => {
   it('gives names providers would refuse or built-in names a stable alias; the server gets the original', async () => {
     servers.behaviourFor = () => defaultBehaviour([{ name: 'call_model' }, { name: 'search.web' }, { name: 'x'.repeat(80) }]);

@@ -14,6 +14,7 @@ export const MCP_REQUEST_TIMEOUT_MS = 30_000;
 export const MCP_PROTOCOL_VERSION = '2024-11-05';
 
 interface Waiting {
+  method: string;
   resolve: (result: unknown) => void;
   reject: (error: unknown) => void;
 }
@@ -25,6 +26,30 @@ interface McpTool {
 }
 
 const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/** What "mcp-exit-<id>" carries: how the server's process ended, both null when it only closed its output. */
+interface ExitPayload {
+  code?: number | null;
+  signal?: number | null;
+}
+
+function exitText(payload: unknown): string {
+  const { code, signal } = (isObject(payload) ? payload : {}) as ExitPayload;
+  if (typeof code === 'number') return `MCP server exited (exit code ${code})`;
+  if (typeof signal === 'number') return `MCP server exited (signal ${signal})`;
+  return 'MCP server closed its output';
+}
+
+function overflowText(payload: unknown): string {
+  const limit = isObject(payload) && typeof payload.limit === 'number' ? payload.limit : 0;
+  return `MCP server line over ${limit / 2 ** 20} MiB dropped`;
+}
+
+/** The client's answer to a request a server sends: only ping is known. */
+function answerFor(method: unknown): { result: unknown; error: unknown } {
+  if (method === 'ping') return { result: {}, error: null };
+  return { result: null, error: { code: -32601, message: 'Method not found' } };
+}
 
 /** The text form of what failed: an error as "Error: <message>", the host's string as it is. */
 export function failureText(error: unknown): string {
@@ -111,6 +136,8 @@ export class MCPPlugin extends BaseToolPlugin {
   private readonly heldReplies = new Map<string, Map<number, Record<string, unknown>>>();
   // Which server a registered tool name answers for, so removing one server leaves another's tools.
   private readonly owners = new Map<string, string>();
+  // Servers whose output has ended, with the reason: nothing they are asked can be answered any more.
+  private readonly ended = new Map<string, string>();
 
   override initialize(): Promise<void> {
     this.firstInit ??= super.initialize();
@@ -173,9 +200,19 @@ export class MCPPlugin extends BaseToolPlugin {
       args: splitArgs(config.args),
       envVars: config.env,
     });
-    const unlisten = await listen<unknown>(`mcp-response-${id}`, (event) => this.onReply(id, event.payload));
+    const unlisteners = await Promise.all([
+      listen<unknown>(`mcp-response-${id}`, (event) => this.onReply(id, event.payload)),
+      // The end of the output, or a line too long to keep: the replies waited for will never come.
+      listen<unknown>(`mcp-exit-${id}`, (event) => {
+        const reason = exitText(event.payload);
+        this.ended.set(id, reason);
+        this.failWaiting(id, reason);
+      }),
+      listen<unknown>(`mcp-overflow-${id}`, (event) => this.failWaiting(id, overflowText(event.payload))),
+    ]);
     this.unlistenFns.get(id)?.();
-    this.unlistenFns.set(id, unlisten);
+    this.unlistenFns.set(id, () => unlisteners.forEach((unlisten) => unlisten()));
+    this.ended.delete(id);
     this.pendingRequests.set(id, new Map());
   }
 
@@ -202,9 +239,25 @@ export class MCPPlugin extends BaseToolPlugin {
     );
   }
 
+  private failWaiting(serverId: string, reason: string): void {
+    const waiting = this.pendingRequests.get(serverId);
+    for (const [n, entry] of waiting ?? []) {
+      waiting!.delete(n);
+      entry.reject(new Error(`${reason}: ${entry.method}`));
+    }
+  }
+
   private onReply(serverId: string, payload: unknown): void {
-    // A server's own requests and notifications carry a method and are never replies.
-    if (!isObject(payload) || 'method' in payload) return;
+    if (!isObject(payload)) return;
+    // A server's own requests and notifications carry a method and are never replies; its requests
+    // are answered at once, so no server waits on us.
+    if ('method' in payload) {
+      if (typeof payload.id === 'string' || typeof payload.id === 'number') {
+        const answer = answerFor(payload.method);
+        void invoke('send_mcp_response', { processId: serverId, id: payload.id, ...answer }).catch(() => undefined);
+      }
+      return;
+    }
     const id = payload.id;
     if (typeof id !== 'number') return;
     const waiting = this.pendingRequests.get(serverId);
@@ -251,6 +304,7 @@ export class MCPPlugin extends BaseToolPlugin {
         reject(new Error(`MCP request timeout: ${method}`));
       }, MCP_REQUEST_TIMEOUT_MS);
       const entry: Waiting = {
+        method,
         resolve: (v) => {
           clearTimeout(timer);
           resolve(v);
@@ -260,7 +314,9 @@ export class MCPPlugin extends BaseToolPlugin {
           reject(e);
         },
       };
+      const gone = this.ended.get(processId);
       if (early) settle(entry, early);
+      else if (gone !== undefined) entry.reject(new Error(`${gone}: ${method}`));
       else waiting?.set(n, entry);
     });
   }
@@ -354,6 +410,7 @@ export class MCPPlugin extends BaseToolPlugin {
       this.unlistenFns.get(id)?.();
       this.unlistenFns.delete(id);
       this.pendingRequests.delete(id);
+      this.ended.delete(id);
       try {
         await invoke<null>('kill_mcp_process', { processId: id });
       } catch (error) {

@@ -31,6 +31,15 @@ Result<json> send_line(CommandCall& c) {
     return send(*state, process_id, method, params);
 }
 
+Result<json> send_mcp_response(CommandCall& c) {
+    CORVANE_TAKE(process_id, c.args.text("processId"));
+    CORVANE_TAKE(id, c.args.json_value("id"));
+    CORVANE_TAKE(result, c.args.json_value("result"));
+    CORVANE_TAKE(error, c.args.json_value("error"));
+    CORVANE_TAKE(state, table_of(c));
+    return mcp::send_response(*state, process_id, id, result, error);
+}
+
 Result<json> kill_mcp_process(CommandCall& c) {
     CORVANE_TAKE(process_id, c.args.text("processId"));
     CORVANE_TAKE(state, table_of(c));
@@ -43,6 +52,7 @@ constexpr Command kCommands[] = {
     {"spawn_mcp_process", RunOn::Task, spawn_mcp_process},
     {"send_mcp_request", RunOn::Blocking, send_line<mcp::send_request>},
     {"send_mcp_notification", RunOn::Blocking, send_line<mcp::send_notification>},
+    {"send_mcp_response", RunOn::Blocking, send_mcp_response},
     {"kill_mcp_process", RunOn::Task, kill_mcp_process},
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "commands/mcp/mcp_process.hpp"
 #include "core/log.hpp"
 #include "core/utf8.hpp"
 
@@ -53,13 +54,20 @@ bool within_depth(std::string_view text) {
 void LineSplitter::feed(std::string_view bytes, const Sink& sink) {
     while (!bytes.empty()) {
         auto nl = bytes.find('\n');
+        std::string_view piece = nl == std::string_view::npos ? bytes : bytes.substr(0, nl);
+        if (!dropping_ && partial_.size() + piece.size() > limit_) {
+            std::string().swap(partial_);  // gives the memory back at once
+            dropping_ = true;
+            if (overflow_) overflow_();
+        }
         if (nl == std::string_view::npos) {
-            partial_.append(bytes);
+            if (!dropping_) partial_.append(bytes);
             return;
         }
-        std::string_view piece = bytes.substr(0, nl);
         bytes.remove_prefix(nl + 1);
-        if (partial_.empty()) {
+        if (dropping_) {
+            dropping_ = false;
+        } else if (partial_.empty()) {
             if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
             sink(piece);
         } else {
@@ -73,6 +81,7 @@ void LineSplitter::feed(std::string_view bytes, const Sink& sink) {
 }
 
 void LineSplitter::finish(const Sink& sink) {
+    dropping_ = false;
     if (partial_.empty()) return;
     std::string line = std::move(partial_);
     partial_.clear();
@@ -93,9 +102,17 @@ std::optional<OutputEvent> stderr_event(const std::string& process_id, std::stri
     return OutputEvent{"mcp-error-" + process_id, json(std::string(line))};
 }
 
+json exit_payload(const std::optional<platform::ExitStatus>& status) {
+    json payload = {{"code", nullptr}, {"signal", nullptr}};
+    if (status && status->code) payload["code"] = *status->code;
+    if (status && status->signal) payload["signal"] = *status->signal;
+    return payload;
+}
+
 void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string process_id, bool is_stdout,
-                      AppHandle app) {
-    std::thread([pipe = std::move(pipe), process_id = std::move(process_id), is_stdout, app = std::move(app)] {
+                      AppHandle app, std::function<void()> at_end) {
+    std::thread([pipe = std::move(pipe), process_id = std::move(process_id), is_stdout, app = std::move(app),
+                 at_end = std::move(at_end)] {
         auto deliver = [&](std::string_view line) {
             try {
                 auto event = is_stdout ? stdout_event(process_id, line) : stderr_event(process_id, line);
@@ -104,7 +121,16 @@ void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string pr
                 // a failed emit is dropped; the next line still goes out
             }
         };
-        LineSplitter lines;
+        LineSplitter lines(kLineLimit, [&] {
+            log::warn(kLogTarget, "[MCP] Output line of {} longer than {} bytes: dropped up to its line feed", process_id,
+                      kLineLimit);
+            if (!is_stdout) return;
+            try {
+                app.emit("mcp-overflow-" + process_id, json{{"limit", kLineLimit}});
+            } catch (...) {
+                // as for a line: a failed emit is dropped
+            }
+        });
         std::string buffer(kReadBuffer, '\0');
         int errors_in_a_row = 0;
         for (;;) {
@@ -114,7 +140,7 @@ void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string pr
             if (n < 0) {
                 // A passing fault is retried after a pause; one that persists ends the reader rather than spin.
                 if (++errors_in_a_row > 20) {
-                    log::warn("app_lib::commands::mcp", "[MCP] Output of {} unreadable: {}", process_id, error);
+                    log::warn(kLogTarget, "[MCP] Output of {} unreadable: {}", process_id, error);
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -124,6 +150,13 @@ void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string pr
             lines.feed(std::string_view(buffer.data(), std::size_t(n)), deliver);
         }
         lines.finish(deliver);
+        if (at_end) {
+            try {
+                at_end();
+            } catch (...) {
+                // nothing is left to tell
+            }
+        }
     }).detach();
 }
 

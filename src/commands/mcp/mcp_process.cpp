@@ -67,6 +67,17 @@ Result<std::string> notification_line(const std::string& method, const json& par
     }
 }
 
+Result<std::string> response_line(const json& id, const json& result, const json& error) {
+    try {
+        sorted_json line = {{"id", sorted(id)}, {"jsonrpc", "2.0"}};
+        if (error.is_null()) line["result"] = sorted(result);
+        else line["error"] = sorted(error);
+        return line.dump();
+    } catch (const std::exception& e) {
+        return fail("序列化请求失败: " + std::string(e.what()));
+    }
+}
+
 Result<json> spawn_process(MCPProcessState& state, const AppHandle& app, const std::string& process_id,
                            const std::string& command, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env) {
@@ -80,8 +91,15 @@ Result<json> spawn_process(MCPProcessState& state, const AppHandle& app, const s
 
     auto process = std::make_shared<MCPProcess>();
     process->child = std::move(started->process);
+    // The end of its output tells the page that no reply will come. Not for a record replaced or killed
+    // meanwhile: the name may belong to a newer process by then.
+    auto at_end = [weak = std::weak_ptr<MCPProcess>(process), app, process_id] {
+        auto alive = weak.lock();
+        if (!alive) return;
+        app.emit("mcp-exit-" + process_id, exit_payload(alive->child->wait_exit(kExitWait)));
+    };
     try {
-        start_forwarding(std::move(started->out), process_id, true, app);
+        start_forwarding(std::move(started->out), process_id, true, app, at_end);
         start_forwarding(std::move(started->err), process_id, false, app);
     } catch (const std::exception& e) {
         // No reader, no replies: end the child rather than leave a server nobody hears.
@@ -124,6 +142,17 @@ Result<json> send_notification(MCPProcessState& state, const std::string& proces
     CORVANE_TAKE(line, notification_line(method, params));
     line += '\n';
     if (auto error = process->child->write_all(line, kWriteLimit)) return fail("发送请求失败: " + *error);
+    return json(nullptr);
+}
+
+Result<json> send_response(MCPProcessState& state, const std::string& process_id, const json& id, const json& result,
+                           const json& error) {
+    auto process = find(state, process_id);
+    if (!process) return fail("进程不存在");
+    CORVANE_TAKE(line, response_line(id, result, error));
+    line += '\n';
+    std::lock_guard lock(process->lock);
+    if (auto error_text = process->child->write_all(line, kWriteLimit)) return fail("发送请求失败: " + *error_text);
     return json(nullptr);
 }
 

@@ -29,6 +29,9 @@ namespace mcp {
 inline constexpr const char* kLogTarget = "app_lib::commands::mcp";
 // How long one line may wait for a child that takes in nothing before the write is given up.
 inline constexpr std::chrono::milliseconds kWriteLimit{30'000};
+// How long a child whose output has ended is given to end too before "mcp-exit-<id>" goes out without
+// its exit status.
+inline constexpr std::chrono::milliseconds kExitWait{2'000};
 
 Result<json> spawn_process(MCPProcessState& state, const AppHandle& app, const std::string& process_id,
                            const std::string& command, const std::vector<std::string>& args,
@@ -39,11 +42,15 @@ Result<json> send_request(MCPProcessState& state, const std::string& process_id,
 // Writes one notification line (no id, so no reply is expected); answers null.
 Result<json> send_notification(MCPProcessState& state, const std::string& process_id, const std::string& method,
                                const json& params);
+// Writes the answer to a request the child sent: its `error` when that is not null, else its `result`.
+Result<json> send_response(MCPProcessState& state, const std::string& process_id, const json& id, const json& result,
+                           const json& error);
 Result<json> kill_process(MCPProcessState& state, const std::string& process_id);
 
 // The compact line, without its line feed; members of every object in ascending byte order of their keys.
 Result<std::string> request_line(std::uint64_t id, const std::string& method, const json& params);
 Result<std::string> notification_line(const std::string& method, const json& params);
+Result<std::string> response_line(const json& id, const json& result, const json& error);
 
 // The argument list as the spawn diagnostic shows it: list notation with every argument masked,
 // since arguments can carry tokens.

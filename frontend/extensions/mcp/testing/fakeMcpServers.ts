@@ -34,6 +34,8 @@ export class FakeMcpServers {
   readonly sent: SentMessage[] = [];
   readonly spawned: Array<{ processId: string; command: string; args: string[]; envVars: Record<string, string> }> = [];
   readonly killed: string[] = [];
+  /** The client's answers to the servers' own requests. */
+  readonly answered: Array<{ processId: string; id: unknown; result: unknown; error: unknown }> = [];
   private readonly running = new Map<string, { nextId: number; behaviour: Behaviour }>();
   behaviourFor: (processId: string, command: string) => Behaviour = () => defaultBehaviour([]);
 
@@ -47,6 +49,11 @@ export class FakeMcpServers {
     });
     host.on('send_mcp_request', (a) => this.receive(a.processId, a.method, a.params, true));
     host.on('send_mcp_notification', (a) => this.receive(a.processId, a.method, a.params, false));
+    host.on('send_mcp_response', (a) => {
+      if (!this.running.has(a.processId)) throw '进程不存在';
+      this.answered.push({ processId: a.processId, id: a.id, result: a.result, error: a.error });
+      return null;
+    });
     host.on('kill_mcp_process', ({ processId }) => {
       if (!this.running.delete(processId)) throw '进程不存在';
       this.killed.push(processId);
@@ -62,8 +69,8 @@ export class FakeMcpServers {
     return this.sent.filter((m) => processId === undefined || m.processId === processId).map((m) => m.method);
   }
 
-  emit(processId: string, payload: unknown): void {
-    this.host.emit(`mcp-response-${processId}`, payload);
+  emit(processId: string, payload: unknown, event = 'mcp-response'): void {
+    this.host.emit(`${event}-${processId}`, payload);
   }
 
   private receive(processId: string, method: string, params: unknown, request: boolean) {
