@@ -6,10 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "commands/download/download.hpp"
 #include "commands/download/http_status.hpp"
+#include "core/atomic_file.hpp"
 #include "core/log.hpp"
 #include "lib/dispatch.hpp"
 #include "loopback_http_server.hpp"
@@ -89,6 +93,26 @@ private:
             ++stalled;
             std::unique_lock lock(mutex_);
             cv_.wait(lock, [this] { return released_; });
+        } else if (t == "/silent") {  // the request is read, then nothing is ever sent until released
+            ++stalled;
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [this] { return released_; });
+        } else if (t == "/cut") {  // half the announced body, then the connection drops
+            send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n" + std::string(50, 'c'));
+        } else if (t == "/A" || t == "/B") {  // 3 MiB of "A" or 2 MiB of "B", sent once both were asked for
+            {
+                std::unique_lock lock(mutex_);
+                const int round_full = (++pair_ + 1) / 2 * 2;
+                cv_.notify_all();
+                cv_.wait_for(lock, std::chrono::seconds(5), [&] { return pair_ >= round_full; });
+            }
+            const std::string body((t == "/A" ? 3 : 2) * 1024 * 1024, t[1]);
+            send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n");
+            for (std::size_t off = 0; off < body.size(); off += 64 * 1024) {
+                send_all(fd, std::string_view(body).substr(off, 64 * 1024));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         } else if (t.starts_with("http://")) {  // asked as a proxy
             send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied");
         } else {
@@ -99,6 +123,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool released_ = false;
+    int pair_ = 0;
     test::LoopbackHttpServer server_;
 };
 
@@ -107,11 +132,28 @@ struct Outcome {
     std::vector<std::pair<std::string, json>> events;
 };
 
-Outcome with_progress(const std::string& url, const fs::path& save, const std::string& id = "dl_1") {
+Outcome with_progress(const std::string& url, const fs::path& save, const std::string& id = "dl_1",
+                      std::chrono::seconds stall = kStallTime) {
     auto events = std::make_shared<test::RecordingEvents>();
     AppHandle app(nullptr, events);
-    auto answer = download_file_with_progress(app, id, url, save.string());
+    auto answer = download_file_with_progress(app, id, url, save.string(), stall);
     return Outcome{std::move(answer), events->events};
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::perms mode_of(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
+
+// What a file holds, told briefly: its size and how many bytes of "A" and "B" are in it.
+std::string described(const std::string& bytes) {
+    return std::to_string(bytes.size()) + " bytes, " + std::to_string(std::count(bytes.begin(), bytes.end(), 'A')) +
+           " of A, " + std::to_string(std::count(bytes.begin(), bytes.end(), 'B')) + " of B";
 }
 
 std::vector<json> named(const Outcome& run, const std::string& name) {
@@ -366,9 +408,17 @@ TEST_F(DownloadTest, StalledAnswerDelaysNothingElse) {
     };
     for (int i = 0; i < 300 && !reported(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(reported());
-    EXPECT_EQ(test::read_file(tmp.path() / "stall0"), std::string(50, 's'));
+    // It is in a file of its own beside the target, private to the owner, under a name the start-up sweep knows.
+    EXPECT_FALSE(fs::exists(tmp.path() / "stall0"));
+    std::vector<fs::path> partial;
+    for (auto& e : fs::directory_iterator(tmp.path()))
+        if (e.path().filename().string().starts_with(".stall0.")) partial.push_back(e.path());
+    ASSERT_EQ(partial.size(), 1u);
+    EXPECT_TRUE(is_atomic_temp_name(partial[0].filename().string())) << partial[0];
+    EXPECT_EQ(mode_of(partial[0]), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::read_file(partial[0]), std::string(50, 's'));
 
-    // The half body is in the file; when the peer drops the connection the downloads fail as reads.
+    // When the peer drops the connection the downloads fail as reads and leave nothing behind.
     routes.release();
     std::vector<test::Answer> ends;
     for (auto& r : stalled) {
@@ -379,7 +429,130 @@ TEST_F(DownloadTest, StalledAnswerDelaysNothingElse) {
     }
     EXPECT_TRUE(ends.front().value.get<std::string>().starts_with("读取数据失败: ")) << ends.front().value;
     EXPECT_TRUE(ends.back().value.get<std::string>().starts_with("读取响应失败: ")) << ends.back().value;
-    EXPECT_EQ(test::read_file(tmp.path() / "stall0"), std::string(50, 's'));
+    EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>({"ok"}));
+}
+
+// Each body goes to a file of its own and replaces the target whole: two at once to one path each answer
+// success and leave one whole body, never a mix.
+TEST_F(DownloadTest, TwoAtOnceToOneFileLeaveOneWholeBody) {
+    const fs::path save = tmp.path() / "same.bin";
+    const std::string a(3 * 1024 * 1024, 'A'), b(2 * 1024 * 1024, 'B');
+    for (bool b_streamed : {true, false}) {
+        Result<json> second = fail("not run");
+        std::thread other([&] {
+            if (b_streamed) second = with_progress(routes.url("/B"), save, "dl_b").answer;
+            else second = download_file(routes.url("/B"), save.string());
+        });
+        Outcome first = with_progress(routes.url("/A"), save, "dl_a");
+        other.join();
+        ASSERT_TRUE(first.answer) << first.answer.error();
+        ASSERT_TRUE(second) << second.error();
+        EXPECT_EQ(*first.answer, json("same.bin (3145728 字节)"));
+        EXPECT_EQ(*second, json("same.bin (2097152 字节)"));
+        const std::string left = test::read_file(save);
+        EXPECT_TRUE(left == a || left == b) << described(left);
+        EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>({"same.bin"}));
+        // The events name the target, not the temporary file.
+        for (auto& [name, payload] : first.events)
+            EXPECT_EQ(payload.value("save_path", save.string()), save.string()) << name;
+    }
+}
+
+// A failure removes the partial body and leaves a file that was there as it was; a success replaces it whole and
+// keeps its permissions, and a new file gets the usual ones (0666 less the umask).
+TEST_F(DownloadTest, FailureLeavesAnExistingFileAsItWas) {
+    const fs::path save = tmp.path() / "keep.txt";
+    const std::string old = "the user's own file";
+    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    struct Case {
+        const char* path;
+        bool streamed;
+        const char* prefix;
+    } cases[] = {{"/cut", true, "读取数据失败: "},   {"/cut", false, "读取响应失败: "},
+                 {"/missing", true, "下载失败: HTTP"}, {"/missing", false, "下载失败: HTTP"},
+                 {"/hop/30", true, "下载失败: "}};
+    for (const Case& c : cases) {
+        test::write_file(save, old);
+        fs::permissions(save, kept);
+        Result<json> answer = fail("not run");
+        if (c.streamed) {
+            Outcome run = with_progress(routes.url(c.path), save);
+            answer = std::move(run.answer);
+            ASSERT_FALSE(run.events.empty()) << c.path;
+            EXPECT_EQ(run.events.back().first, "download-error") << c.path;
+        } else {
+            answer = download_file(routes.url(c.path), save.string());
+        }
+        ASSERT_FALSE(answer) << c.path;
+        EXPECT_TRUE(answer.error().starts_with(c.prefix)) << answer.error();
+        EXPECT_EQ(test::read_file(save), old) << c.path << (c.streamed ? " streamed" : " whole");
+        EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>({"keep.txt"})) << c.path;
+    }
+
+    ASSERT_TRUE(with_progress(routes.url("/small"), save).answer);
+    EXPECT_EQ(test::read_file(save), "hello");
+    EXPECT_EQ(mode_of(save), kept);
+    const mode_t before = ::umask(027);
+    auto fresh = download_file(routes.url("/small"), (tmp.path() / "fresh.txt").string());
+    auto streamed = with_progress(routes.url("/small"), tmp.path() / "streamed.txt");
+    ::umask(before);
+    ASSERT_TRUE(fresh && streamed.answer);
+    EXPECT_EQ(mode_of(tmp.path() / "fresh.txt"), kept);
+    EXPECT_EQ(mode_of(tmp.path() / "streamed.txt"), kept);
+}
+
+// No overall time-out, but a transfer that receives nothing for the stall time ends with libcurl's text, before
+// the answer's head or in its body; whatever was there stays.
+TEST_F(DownloadTest, TransferThatReceivesNothingEndsAfterTheStallTime) {
+    const fs::path save = tmp.path() / "slow.bin";
+    const std::pair<const char*, bool> cases[] = {{"/silent", true}, {"/stall", true}, {"/silent", false}};
+    for (auto [path, streamed] : cases) {
+        test::write_file(save, "old");
+        auto ended = std::async(std::launch::async, [&] {
+            if (streamed) return with_progress(routes.url(path), save, "dl_s", std::chrono::seconds(1));
+            return Outcome{download_file(routes.url(path), save.string(), std::chrono::seconds(1)), {}};
+        });
+        if (ended.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            routes.release();
+            FAIL() << path << " did not end";
+        }
+        Outcome run = ended.get();
+        ASSERT_FALSE(run.answer) << path;
+        EXPECT_TRUE(run.answer.error().starts_with("下载失败: Operation too slow.")) << run.answer.error();
+        if (streamed) {
+            ASSERT_FALSE(run.events.empty());
+            EXPECT_EQ(run.events.back().first, "download-error");
+            EXPECT_EQ(run.events.back().second.dump(),
+                      json({{"id", "dl_s"},
+                            {"url", routes.url(path)},
+                            {"error", run.answer.error().substr(std::string("下载失败: ").size())}})
+                          .dump());
+        }
+        EXPECT_EQ(test::read_file(save), "old") << path;
+        EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>({"slow.bin"})) << path;
+    }
+}
+
+// A relative path would land in the program's working folder: refused before anything is asked or written.
+TEST_F(DownloadTest, RelativeSavePathIsRefusedBeforeAnyRequest) {
+    struct Cwd {
+        fs::path was = fs::current_path();
+        explicit Cwd(const fs::path& to) { fs::current_path(to); }
+        ~Cwd() { fs::current_path(was); }
+    };
+    std::optional<Cwd> cwd(std::in_place, tmp.path());
+    for (const char* rel : {"rel.bin", "sub/rel.bin", "./rel.bin", "../rel.bin", "~/Downloads/rel.bin",
+                            "C:\\Users\\u\\rel.bin", ""}) {
+        const std::string expected = std::string("下载失败: 保存路径是相对路径，请给出包含文件名的完整路径（以 / 开头）: ") + rel;
+        Outcome run = with_progress(routes.url("/small"), rel);
+        ASSERT_FALSE(run.answer) << rel;
+        EXPECT_EQ(run.answer.error(), expected);
+        EXPECT_TRUE(run.events.empty()) << rel;
+        EXPECT_EQ(download_file(routes.url("/small"), rel).error(), expected);
+    }
+    cwd.reset();
+    EXPECT_TRUE(routes.requests().empty());
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 TEST(DownloadText, Percentage) {

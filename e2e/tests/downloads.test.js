@@ -1,9 +1,10 @@
 // Downloads in the real window: the agent's download tool fetches from a loopback server, the title bar's
-// notification centre shows the row with its progress and ends it as finished; a 404 ends as failed.
+// notification centre shows the row with its progress and ends it as finished; a 404 ends as failed; a relative
+// save path is refused before anything is asked for, and the model is told to give a full path.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
@@ -14,6 +15,7 @@ import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProv
 const DEVICE = `${Date.now().toString(36)}-e2edownl`;
 const SIZE = 3 * 1024 * 1024;
 const PIECE = 64 * 1024;
+const RELATIVE_REFUSAL = '下载失败: 保存路径是相对路径，请给出包含文件名的完整路径（以 / 开头）: ';
 
 function seed(providerUrl) {
   const now = new Date().toISOString();
@@ -28,7 +30,9 @@ function seed(providerUrl) {
 
 // The file arrives slowly in pieces, so the row shows its progress on the way; /missing answers 404.
 async function startFileServer(body) {
+  const asked = [];
   const server = http.createServer(async (req, res) => {
+    asked.push(req.url);
     if (req.url !== '/file.bin') {
       res.writeHead(404, { 'Content-Length': 9 });
       res.end('not found');
@@ -42,12 +46,12 @@ async function startFileServer(body) {
     res.end();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+  return { url: `http://127.0.0.1:${server.address().port}`, asked, close: () => new Promise((r) => server.close(r)) };
 }
 
 const toolNames = (req) => (req.body?.tools ?? []).map((t) => t.function?.name);
 
-test('a download shows its progress in the notification centre and ends finished; a 404 ends failed', async (t) => {
+test('a download shows its progress in the notification centre and ends finished; a 404 or a relative path ends failed', async (t) => {
   const body = Buffer.alloc(SIZE);
   for (let i = 0; i < SIZE; i++) body[i] = (i * 31) % 251;
   const files = await startFileServer(body);
@@ -63,6 +67,9 @@ test('a download shows its progress in the notification centre and ends finished
     }
     if (calls === 2) {
       return answer({ toolCalls: [{ id: 'call_dl2', name: 'download_file', arguments: JSON.stringify({ url: missingUrl, save_path: path.join(target, 'missing.bin') }) }] });
+    }
+    if (calls === 3) {
+      return answer({ toolCalls: [{ id: 'call_dl3', name: 'download_file', arguments: JSON.stringify({ url: `${files.url}/relative.bin`, save_path: 'relative.bin' }) }] });
     }
     return answer({ content: '下载结束。' });
   });
@@ -89,7 +96,7 @@ test('a download shows its progress in the notification centre and ends finished
     await p.waitFor(By.xpath("//*[@data-testid='chat-item'][contains(., '新对话 1')]"));
     const input = await driver.findElement(By.css('textarea'));
     await driver.wait(() => input.isEnabled(), 5000);
-    await input.sendKeys('下载两个文件', Key.ENTER);
+    await input.sendKeys('下载三个文件', Key.ENTER);
 
     await waitUntil('first request', () => provider.requests.length >= 1);
     if (!toolNames(provider.requests[0]).includes('download_file')) {
@@ -98,17 +105,18 @@ test('a download shows its progress in the notification centre and ends finished
     }
 
     const rows = await waitUntil(
-      'both rows settled',
+      'all rows settled',
       async () => {
         const found = await driver.findElements(By.css('[data-testid="download-row"]'));
-        if (found.length !== 2) return null;
+        if (found.length !== 3) return null;
         const states = await Promise.all(found.map((r) => r.getAttribute('data-status')));
-        return states[0] === 'completed' && states[1] === 'error' ? found : null;
+        return states.join() === 'completed,error,error' ? found : null;
       },
       30000,
     );
     assert.equal(await rows[0].getAttribute('textContent'), 'file.bin下载×下载完成 (3 MB)');
     assert.equal(await rows[1].getAttribute('textContent'), `missing.bin下载×下载失败: HTTP 404 Not Found - ${missingUrl}`);
+    assert.equal(await rows[2].getAttribute('textContent'), `relative.bin下载×${RELATIVE_REFUSAL}relative.bin`);
     await p.screenshot('downloads-centre');
 
     // On the way the first row showed its bar with a share between the ends.
@@ -123,13 +131,17 @@ test('a download shows its progress in the notification centre and ends finished
     assert.deepEqual(readFileSync(good), body);
 
     // The tool results went back to the model.
-    await waitUntil('final request', () => provider.requests.length >= 3);
-    const toolMessages = provider.requests[2].body.messages.filter((m) => m.role === 'tool');
+    await waitUntil('final request', () => provider.requests.length >= 4);
+    const toolMessages = provider.requests[3].body.messages.filter((m) => m.role === 'tool');
     assert.match(toolMessages[0].content, /file\.bin \(3145728 字节\)/);
     assert.match(toolMessages[1].content, /HTTP 404 Not Found/);
+    assert.ok(toolMessages[2].content.includes(RELATIVE_REFUSAL + 'relative.bin'), toolMessages[2].content);
+    // Refused before the request: nothing asked for, nothing written where the program runs.
+    assert.deepEqual(files.asked.filter((u) => u === '/relative.bin'), []);
+    assert.equal(existsSync(path.resolve('relative.bin')), false);
 
     // A row closed with × leaves the list; with none left the centre is gone.
-    for (let i = 0; i < 2; i++) {
+    for (let i = 0; i < 3; i++) {
       const remove = await driver.findElement(By.css('[data-testid="download-row"] [data-testid="notification-remove"]'));
       await driver.executeScript('arguments[0].click();', remove);
     }

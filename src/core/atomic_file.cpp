@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "core/os_error.hpp"
 
@@ -104,21 +105,6 @@ std::size_t sweep_folder(int dir_fd) {
     ::closedir(folder);
     return removed;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 }  // namespace
 
 bool is_atomic_temp_name(std::string_view name) {
@@ -136,54 +122,69 @@ std::size_t sweep_cut_off_writes(const std::filesystem::path& root) {
     return sweep_folder(fd);
 }
 
-Result<void> write_file_atomic(const std::filesystem::path& file, std::string_view bytes) {
-    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const std::string target = file.filename().string();
-    remove_leftovers_of(dir, target);
-    std::filesystem::path temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
-        temp = dir / temp_name(target);
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) return fail(last_os_error_text());
+Result<void> AtomicTempFile::open(const std::filesystem::path& target, mode_t mode) {
+    discard();
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string name = target.filename().string();
+    remove_leftovers_of(dir, name);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::filesystem::path temp = dir / temp_name(name);
+        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            target_ = target;
+            temp_ = std::move(temp);
+            return {};
+        }
+        if (errno != EEXIST) return fail(last_os_error_text());
     }
-    if (raw < 0) return fail(os_error_text(EEXIST));
-    Fd fd(raw);
-    const auto abandon = [&](int err) {
-        ::close(fd.release());
-        ::unlink(temp.c_str());
-        return fail(os_error_text(err));
-    };
+    return fail(os_error_text(EEXIST));
+}
 
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd.get(), p, left);
+Result<void> AtomicTempFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return abandon(errno);
+            int err = errno;
+            discard();
+            return fail(os_error_text(err));
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (::fsync(fd.get()) != 0) return abandon(errno);
-    if (::close(fd.release()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
+    return {};
+}
+
+Result<void> AtomicTempFile::commit(std::optional<mode_t> final_mode) {
+    const auto abandon = [this](int err) {
+        discard();
         return fail(os_error_text(err));
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return fail(os_error_text(err));
-    }
+    };
+    if (::fsync(fd_) != 0) return abandon(errno);
+    if (final_mode && ::fchmod(fd_, *final_mode) != 0) return abandon(errno);
+    if (::close(std::exchange(fd_, -1)) != 0) return abandon(errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return abandon(errno);
+    temp_.clear();
     // Make the rename itself durable; a failure here no longer affects what readers see.
+    const std::filesystem::path dir = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
     return {};
+}
+
+void AtomicTempFile::discard() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+Result<void> write_file_atomic(const std::filesystem::path& file, std::string_view bytes) {
+    AtomicTempFile temp;
+    if (auto made = temp.open(file, 0666); !made) return made;
+    if (auto written = temp.write(bytes); !written) return written;
+    return temp.commit();
 }
 
 }  // namespace corvane

@@ -1,14 +1,14 @@
 #include "commands/download/download.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
-#include "commands/download/http_get.hpp"
 #include "commands/download/http_status.hpp"
+#include "core/atomic_file.hpp"
 #include "core/log.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
@@ -35,37 +35,42 @@ Result<void> create_parent(std::string_view save_path) {
     return {};
 }
 
-// An open file that is closed on every path; `close` reports what the system says.
-class OutFile {
+// The model or a caller names the target; a relative one would land in the program's working folder.
+Result<void> check_full_path(const std::string& save_path) {
+    if (save_path.starts_with('/')) return {};
+    return fail("下载失败: 保存路径是相对路径，请给出包含文件名的完整路径（以 / 开头）: " + save_path);
+}
+
+// umask(2) reads the mask only by setting it, which would race with files other threads make meanwhile.
+mode_t process_umask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("Umask:")) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    return 022;
+}
+
+// The body is written to a file of its own beside the target, private until it is complete, then renamed over
+// the target. The result has the permissions writing into the target would have left: a replaced file keeps its
+// own, a new one gets 0666 less the umask.
+class BodyFile {
 public:
-    ~OutFile() {
-        if (fd_ >= 0) ::close(fd_);
+    Result<void> open(const std::string& save_path) {
+        struct stat st{};
+        if (::stat(save_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+        save_path_ = save_path;
+        return temp_.open(save_path, 0600);
     }
-    Result<void> open(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) return fail(last_os_error_text());
-        return {};
-    }
-    Result<void> write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return fail(last_os_error_text());
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return {};
-    }
-    Result<void> close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return fail(last_os_error_text());
-        return {};
+    Result<void> write(std::string_view bytes) { return temp_.write(bytes); }
+    Result<void> commit() {
+        struct stat st{};
+        const bool replaces = ::stat(save_path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        return temp_.commit(replaces ? st.st_mode & 0777 : 0666 & ~process_umask());
     }
 
 private:
-    int fd_ = -1;
+    std::string save_path_;
+    AtomicTempFile temp_;
 };
 
 std::string http_failure(long status, std::string_view shown_url) {
@@ -106,7 +111,7 @@ public:
         app_.emit("download-progress", payload);
         return {};
     }
-    Result<void> close() { return file_.close(); }
+    Result<void> commit() { return file_.commit(); }
     std::uint64_t total() const { return total_; }
     std::uint64_t downloaded() const { return downloaded_; }
 
@@ -114,7 +119,7 @@ private:
     const AppHandle& app_;
     json base_;  // id, url, file_name, save_path
     std::string save_path_;
-    OutFile file_;
+    BodyFile file_;
     std::uint64_t total_ = 0;
     std::uint64_t downloaded_ = 0;
 };
@@ -160,36 +165,39 @@ std::uint8_t percentage(std::uint64_t downloaded, std::uint64_t total) {
     return share > 255 ? 255 : static_cast<std::uint8_t>(share);
 }
 
-Result<json> download_file(const std::string& url, const std::string& save_path) {
+Result<json> download_file(const std::string& url, const std::string& save_path, std::chrono::seconds stall) {
     const std::string shown_url = redact_credentials(url);
     log::info(kTarget, "[FileSystem] Downloading: {} -> {}", shown_url, save_path);
+    if (auto full = check_full_path(save_path); !full) return full.take_error();
     const std::string file_name = display_file_name(save_path);
 
     MemorySink sink;
-    HttpOutcome got = http_get(url, sink);
+    HttpOutcome got = http_get(url, sink, stall);
     switch (got.stage) {
         case HttpOutcome::Stage::Done: break;
         case HttpOutcome::Stage::Client: return fail("创建HTTP客户端失败: " + got.error);
-        case HttpOutcome::Stage::Send: return fail("下载失败: " + got.error);
+        case HttpOutcome::Stage::Send:
+        case HttpOutcome::Stage::Stalled: return fail("下载失败: " + got.error);
         case HttpOutcome::Stage::Status: return fail(http_failure(got.status, shown_url));
         case HttpOutcome::Stage::Begin:
         case HttpOutcome::Stage::Body:
         case HttpOutcome::Stage::Chunk: return fail("读取响应失败: " + got.error);
     }
     if (auto made = create_parent(save_path); !made) return made.take_error();
-    OutFile file;
+    BodyFile file;
     auto written = file.open(save_path);
     if (written) written = file.write(sink.body);
-    if (written) written = file.close();
+    if (written) written = file.commit();
     if (!written) return fail("写入文件失败: " + written.error());
     log::info(kTarget, "[FileSystem] Download completed: {} ({} bytes)", file_name, sink.body.size());
     return json(answer_text(file_name, sink.body.size()));
 }
 
 Result<json> download_file_with_progress(const AppHandle& app, const std::string& id, const std::string& url,
-                                         const std::string& save_path) {
+                                         const std::string& save_path, std::chrono::seconds stall) {
     const std::string shown_url = redact_credentials(url);
     log::info(kTarget, "[FileSystem] Downloading with progress: {} -> {}", shown_url, save_path);
+    if (auto full = check_full_path(save_path); !full) return full.take_error();
     const std::string file_name = display_file_name(save_path);
     if (auto made = create_parent(save_path); !made) return made.take_error();
 
@@ -200,11 +208,12 @@ Result<json> download_file_with_progress(const AppHandle& app, const std::string
 
     ProgressSink sink(app, json{{"id", id}, {"url", shown_url}, {"file_name", file_name}, {"save_path", save_path}},
                       save_path);
-    HttpOutcome got = http_get(url, sink);
+    HttpOutcome got = http_get(url, sink, stall);
     switch (got.stage) {
         case HttpOutcome::Stage::Done: break;
         case HttpOutcome::Stage::Client: return failed(got.error, "创建HTTP客户端失败: " + got.error);
-        case HttpOutcome::Stage::Send: return failed(got.error, "下载失败: " + got.error);
+        case HttpOutcome::Stage::Send:
+        case HttpOutcome::Stage::Stalled: return failed(got.error, "下载失败: " + got.error);
         case HttpOutcome::Stage::Status: {
             std::string message = http_failure(got.status, shown_url);
             return failed(message, message);
@@ -213,7 +222,7 @@ Result<json> download_file_with_progress(const AppHandle& app, const std::string
         case HttpOutcome::Stage::Body: return failed(got.error, "读取数据失败: " + got.error);
         case HttpOutcome::Stage::Chunk: return failed(got.error, "写入文件失败: " + got.error);
     }
-    if (auto closed = sink.close(); !closed) return failed(closed.error(), "写入文件失败: " + closed.error());
+    if (auto kept = sink.commit(); !kept) return failed(kept.error(), "写入文件失败: " + kept.error());
     app.emit("download-complete", json{{"id", id},
                                        {"url", shown_url},
                                        {"file_name", file_name},

@@ -145,7 +145,7 @@ int on_tick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-HttpOutcome http_get(const std::string& url, BodySink& sink) {
+HttpOutcome http_get(const std::string& url, BodySink& sink, std::chrono::seconds stall) {
     init_curl_once();
     HttpOutcome out;
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
@@ -183,13 +183,17 @@ HttpOutcome http_get(const std::string& url, BodySink& sink) {
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_tick);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // No overall time-out; a peer that stops sending ends the transfer with curl's own text.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall.count()));
 
     CURLcode rc = curl_easy_perform(h);
     if (t.outcome.stage != HttpOutcome::Stage::Done) return t.outcome;  // a callback stopped it
     // What arrived is kept, also when the body then broke off.
     if (!t.flush()) return t.outcome;
     if (rc != CURLE_OK) {
-        out.stage = t.began ? HttpOutcome::Stage::Body : HttpOutcome::Stage::Send;
+        if (rc == CURLE_OPERATION_TIMEDOUT) out.stage = HttpOutcome::Stage::Stalled;
+        else out.stage = t.began ? HttpOutcome::Stage::Body : HttpOutcome::Stage::Send;
         out.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
         return out;
     }

@@ -1,6 +1,7 @@
 // One HTTP(S) GET over libcurl with the body handed to a sink as it arrives; tells at which stage it failed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ struct HttpOutcome {
         Begin,   // the sink refused the response
         Body,    // the body broke off while it was read
         Chunk,   // the sink refused a chunk
+        Stalled, // nothing arrived for the stall time, before or during the body
     };
     Stage stage = Stage::Done;
     std::string error;  // the underlying text, for every stage but Done and Status
@@ -35,8 +37,11 @@ struct HttpOutcome {
 
 inline constexpr const char* kUserAgent = "Corvane/1.0";
 
+// How long a transfer may receive nothing before it is given up; a large file may take as long as it needs.
+inline constexpr std::chrono::seconds kStallTime{120};
+
 // GET `url` (http or https only, on every redirect), following redirects, honouring the proxy variables.
-// Blocks the calling thread until the body has ended or the request failed; no time-out.
-HttpOutcome http_get(const std::string& url, BodySink& sink);
+// Blocks the calling thread until the body has ended, the request failed or nothing came for `stall`.
+HttpOutcome http_get(const std::string& url, BodySink& sink, std::chrono::seconds stall = kStallTime);
 
 }  // namespace corvane::download
