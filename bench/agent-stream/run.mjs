@@ -64,7 +64,7 @@ const FRAME_WATCH = `
 
 // The program's page: the end is the first frame after the stored reply shows the whole text.
 const PROGRAM_WATCH = `
-  const END = arguments[0], url = arguments[1];
+  const [END, url, verbose] = arguments;
   ${FRAME_WATCH}
   const origFetch = window.__benchFetch ?? window.fetch.bind(window);
   window.__benchFetch = origFetch;
@@ -73,17 +73,31 @@ const PROGRAM_WATCH = `
     if (String(args[0]).startsWith(url) && !b.firstByte) b.firstByte = performance.now();
     return res;
   };
+  // The live reply's top-level elements, to count how many the stored row kept.
+  let liveEls = [];
   const seen = () => {
     if (b.end) return;
     const live = document.querySelector('[data-testid="live-reply"]');
+    const body = live && live.querySelector('.markdown-body');
+    if (body) liveEls = Array.from(body.children);
     const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
     const lastRow = rows[rows.length - 1];
     // The whole text in the stored reply, none of it left as plain text waiting to be formatted.
     if (!live && lastRow && lastRow.textContent.includes(END) && !lastRow.querySelector('.markdown-body > p[style*="pre-wrap"]')) {
       obs.disconnect();
+      b.kept = liveEls.length ? liveEls.filter((e) => e.isConnected).length / liveEls.length : 0;
       requestAnimationFrame(() => (b.end = performance.now()));
     }
   };
+  // Stretches over 40 ms in which the page's thread ran no timer: busy, whatever with.
+  let beat = performance.now();
+  b.busy = [];
+  const hb = verbose && setInterval(() => {
+    const t = performance.now();
+    if (t - beat > 40 && b.firstByte) b.busy.push([Math.round(beat - b.firstByte), Math.round(t - beat)]);
+    beat = t;
+    if (b.done) clearInterval(hb);
+  }, 5);
   const obs = new MutationObserver(seen);
   obs.observe(document.body, { childList: true, subtree: true, characterData: true });`;
 
@@ -125,6 +139,15 @@ const BARE_STREAM = `
       wait();
     }, (e) => done({ error: String(e) }));`;
 
+// One full layout of the finished reply (its width changed by a pixel), in ms.
+const relayout = (driver, el) =>
+  driver.executeScript(
+    `const el = arguments[0]; void el.offsetHeight; const w = el.getBoundingClientRect().width;
+     const t0 = performance.now(); el.style.width = (w - 1) + 'px'; void el.offsetHeight;
+     const ms = performance.now() - t0; el.style.width = ''; return ms;`,
+    el,
+  );
+
 async function programReplies(p, provider, variant) {
   const { driver, By } = p;
   const out = [];
@@ -134,7 +157,7 @@ async function programReplies(p, provider, variant) {
     await driver.wait(async () => (await driver.findElements(By.css('[data-testid="message-row"]'))).length === 0, 10000);
     const input = await p.waitFor(By.css('textarea'));
     await driver.wait(() => input.isEnabled(), 10000);
-    await driver.executeScript(PROGRAM_WATCH, END, provider.url);
+    await driver.executeScript(PROGRAM_WATCH, END, provider.url, !!process.env.BENCH_VERBOSE);
     await input.sendKeys(`写一篇长文 ${reply}`, ENTER);
     const settled = await driver
       .wait(() => driver.executeScript('return window.__bench.done'), Number(process.env.BENCH_TIMEOUT ?? 120000))
@@ -152,7 +175,12 @@ async function programReplies(p, provider, variant) {
       continue;
     }
     if (process.env.BENCH_VERBOSE) console.log(`  ${variant} ${reply} gaps [at, length, live chars]:`, JSON.stringify(b.gaps));
-    out.push({ total: b.end - b.firstByte, maxGap: b.maxGap });
+    if (process.env.BENCH_VERBOSE) {
+      console.log(`  ${variant} ${reply} busy thread [at, length]:`, JSON.stringify(b.busy));
+      console.log(`  ${variant} ${reply}: ${(b.kept * 100).toFixed(0)} % of the live reply's top-level elements kept by the stored row`);
+    }
+    const row = await driver.executeScript(`const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]'); return rows[rows.length - 1];`);
+    out.push({ total: b.end - b.firstByte, maxGap: b.maxGap, relayout: await relayout(driver, row) });
     // Let the stored reply settle before the next one.
     await driver.sleep(500);
   }
@@ -165,6 +193,7 @@ async function bareStreams(p, provider, append) {
   for (let i = 0; i < 2; i++) {
     const r = await p.driver.executeAsyncScript(BARE_STREAM, provider.url, append);
     if (r.error) throw new Error(r.error);
+    if (append) r.relayout = await relayout(p.driver, await p.driver.findElement(p.By.css('#out')));
     out.push(r);
     await p.driver.executeScript("document.getElementById('out').textContent = ''");
     await p.driver.sleep(500);
@@ -222,6 +251,13 @@ async function main() {
     const others = VARIANTS.filter((v) => v !== 'read');
     console.log(`  total ÷ raw stream: ${others.map((v) => `${v} ${fmt(stats(ratio(v)))}`).join(', ')}`);
     console.log(`  longest frame gap ms: ${VARIANTS.map((v) => `${v} ${fmt(stats(of(v, 'maxGap')), 0)}`).join(', ')}`);
+    const appendRatio = (v) => runs.map((r) => r[v][i].total / r.append[i].total);
+    const gapOver = (v) => runs.map((r) => r[v][i].maxGap - r.append[i].maxGap);
+    const progs = PROGRAMS.filter((v) => VARIANTS.includes(v));
+    console.log(`  total ÷ append page's: ${progs.map((v) => `${v} ${fmt(stats(appendRatio(v)))}`).join(', ')}`);
+    console.log(`  longest frame gap − append page's ms: ${progs.map((v) => `${v} ${fmt(stats(gapOver(v)), 0)}`).join(', ')}`);
+    const relayoutOf = (v) => runs.map((r) => r[v][i].relayout);
+    console.log(`  one layout of the finished text ms: ${['append', ...progs].map((v) => `${v} ${fmt(stats(relayoutOf(v)), 0)}`).join(', ')}`);
     const gapRatio = (v) => runs.map((r) => r[v][i].maxGap / r.append[i].maxGap);
     console.log(`  longest frame gap ÷ append page's: ${PROGRAMS.filter((v) => VARIANTS.includes(v)).map((v) => `${v} ${fmt(stats(gapRatio(v)))}`).join(', ')}`);
     if (BEFORE) console.log(`  program ÷ before: total ${fmt(stats(runs.map((r) => r.program[i].total / r.before[i].total)))}`);

@@ -155,6 +155,35 @@ describe('MessageList', () => {
     await act(async () => new Promise((r) => setTimeout(r, 20)));
     expect(scroll).not.toHaveBeenCalled();
   });
+  it('the stored reply takes over the live row: the same elements after the end of the stream, through the list', async () => {
+    const sections = Array.from(
+      { length: 12 },
+      (_, i) => `## 第 ${i} 节\n\n正文 **粗体** 与 \`code\`，一段足够长的文字。${'x'.repeat(200)}\n\n- 一\n- 二\n\n\`\`\`js\nlet v${i} = ${i};\n\`\`\`\n`,
+    );
+    const text = sections.join('\n');
+    render(<MessageList />);
+    setMessages([msg('u1', 'user', '写一篇长文'), msg('a1', 'assistant', '', { _isStreaming: true } as Partial<Message>)]);
+    await act(async () => {
+      StreamingStore.startStream('a1', 'm1');
+      StreamingStore.updateContent('a1', { content: text.slice(0, 2000), reasoning: '', modelId: 'm1' });
+      await new Promise((r) => setTimeout(r, 20));
+      StreamingStore.updateContent('a1', { content: text, reasoning: '', modelId: 'm1' });
+    });
+    const plain = (root: Element) => root.querySelectorAll('.markdown-body > p[style*="pre-wrap"]').length;
+    const shown = () => screen.getByTestId('live-reply');
+    await waitFor(() => expect([shown().querySelectorAll('h2').length, plain(shown())]).toEqual([12, 0]));
+    const live = Array.from(shown().querySelector('.markdown-body')!.children);
+    await act(async () => {
+      StreamingStore.completeStream('a1');
+      await useChatStore.getState().replaceMessage('c1', 'a1', { id: 'a1', role: 'assistant', content: text, modelId: 'm1' });
+      await new Promise((r) => setTimeout(r, 20));
+    });
+    expect(screen.queryByTestId('live-reply')).toBeNull();
+    const bubble = screen.getAllByTestId('message-row')[1].querySelector('[data-bubble="ai"] .markdown-body')!;
+    expect(Array.from(bubble.children)).toEqual(live);
+    expect(live.every((e) => e.isConnected)).toBe(true);
+    StreamingStore.cleanup('a1');
+  });
 });
 
 describe('MessageItem', () => {
