@@ -33,7 +33,8 @@ const GridTile = memo(function GridTile({ item, onDelete, onRename, onOpen, onDo
 export function DocumentGrid({ documents, onDelete, onRename, onOpen, onDownload }: DocumentGridProps) {
   const s = styleFactory.createModelGridStyles();
   const gap = parseFloat(String(s.container.gap)) || 0;
-  const tileWidth = parseFloat(String(styleFactory.createDocumentItemStyles().container.minWidth)) || 0;
+  // A column fits when a tile gets its full width there, so that labels such as "文档 1999.txt" show whole.
+  const tileWidth = parseFloat(String(styleFactory.createDocumentItemStyles().container.maxWidth)) || 0;
   const ref = useRef<HTMLDivElement | null>(null);
   // As many of the grid's columns as fit the page: a narrow window shows fewer, never a sideways scroll.
   const columns = useFittedColumns(ref, tileWidth, gap, columnsOf(s.container.gridTemplateColumns));

@@ -299,10 +299,10 @@ describe('DocumentGrid of a large folder', () => {
   });
 
   it('a narrow page shows as many columns as fit, and the rows kept follow that count', async () => {
-    // 500 px: seven 60 px tiles and six 12 px gaps fit, eight do not.
+    // 500 px: five tiles of their full 80 px and four 12 px gaps fit, six do not.
     const grid = await showGrid(500);
-    expect(grid.style.gridTemplateColumns).toBe('repeat(7, minmax(0, 1fr))');
-    expect(labels()).toHaveLength(9 * 7);
-    expect(grid.style.paddingBottom).toBe(`${(Math.ceil(1000 / 7) - 9) * 112}px`);
+    expect(grid.style.gridTemplateColumns).toBe('repeat(5, minmax(0, 1fr))');
+    expect(labels()).toHaveLength(9 * 5);
+    expect(grid.style.paddingBottom).toBe(`${(Math.ceil(1000 / 5) - 9) * 112}px`);
   });
 });

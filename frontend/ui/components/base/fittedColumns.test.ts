@@ -6,8 +6,9 @@ describe('fitColumns', () => {
     // width, tile, gap, at most → columns
     [564, 60, 12, 8, 8], // exactly eight 60 px tiles and seven gaps
     [563, 60, 12, 8, 7],
-    [496, 60, 12, 8, 7], // the knowledge grid at 800 × 600 (sidebar open)
+    [496, 80, 12, 8, 5], // the knowledge grid at 800 × 600 (sidebar open)
     [496, 70, 12, 8, 6], // the models page at 800 × 600
+    [692, 80, 12, 8, 7], // the knowledge grid at 1000 × 700
     [1200, 60, 12, 8, 8], // wide windows keep the grid's own count
     [132, 60, 12, 8, 2],
     [30, 60, 12, 8, 1], // narrower than one tile: still one column
