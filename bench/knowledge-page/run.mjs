@@ -85,10 +85,11 @@ const SCROLL_FRAMES = `const [target, ms, step, done] = arguments;
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(() => requestAnimationFrame(tick));`;
-// The bare page: the tiles' own markup (8 columns of a txt page icon or a folder, label below), written
+// The bare page: the tiles' own markup (a txt page icon or a folder, label below, in as many columns as
+// the page shows), written
 // straight into a box over the page's content area; `shadow` keeps the icons' drop shadow. Answers the
 // time until it has painted (two frames), and leaves the box in the page as window.__bare.
-const BARE_PAGE = `const [rect, n, shadow, done] = arguments;
+const BARE_PAGE = `const [rect, n, columns, shadow, done] = arguments;
   const filter = shadow ? ' style="filter: drop-shadow(0px 1px 1px rgba(0, 0, 0, 0.15));"' : '';
   const txt = '<svg width="65" height="65" viewBox="0 0 32 40"' + filter + '><polygon points="4,1 20,1 28,9 28,39 4,39" fill="#ffffff" stroke="#E0E0E0" stroke-width="1"></polygon><polygon points="20,1 20,9 28,9" fill="#E8E8E8"></polygon><text x="16" y="29" text-anchor="middle" font-family="Arial, sans-serif" font-weight="bold" font-size="10" fill="#5C6BC0">TXT</text></svg>';
   const folder = '<svg width="65" height="65" viewBox="0 0 24 24"' + filter + '><path d="M10 4H4a2 2 0 0 0-2 2v12a2 2 0 0 0 2 2h16a2 2 0 0 0 2-2V8a2 2 0 0 0-2-2h-8z" fill="#FFC107"></path></svg>';
@@ -103,16 +104,18 @@ const BARE_PAGE = `const [rect, n, shadow, done] = arguments;
   const box = document.createElement('div');
   box.style.cssText = 'position: fixed; z-index: 5000; background: #fff; overflow: auto; padding: 30px 20px 20px; box-sizing: border-box; left: ' + rect.left + 'px; top: ' + rect.top + 'px; width: ' + rect.width + 'px; height: ' + rect.height + 'px;';
   const t0 = performance.now();
-  box.innerHTML = '<div style="display: grid; grid-template-columns: repeat(8, 1fr); gap: 12px;">' + tiles + '</div>';
+  box.innerHTML = '<div style="display: grid; grid-template-columns: repeat(' + columns + ', 1fr); gap: 12px;">' + tiles + '</div>';
   document.body.appendChild(box);
   window.__bare = box;
   requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));`;
 const BARE_REMOVE = `window.__bare?.remove(); window.__bare = null;`;
 const CONTENT_RECT = `const r = document.querySelector('[data-testid="document-grid"]').parentElement.getBoundingClientRect();
   return { left: r.left, top: r.top, width: r.width, height: r.height };`;
-// How many tiles the first screen shows.
-const TILES_SHOWN = `const box = document.querySelector('[data-testid="document-grid"]').parentElement.getBoundingClientRect();
-  return [...document.querySelectorAll('[data-testid="document-item"]')].filter((t) => t.getBoundingClientRect().top < box.bottom).length;`;
+// How many tiles the first screen shows, in how many columns (8 where the grid does not say).
+const FIRST_SCREEN = `const grid = document.querySelector('[data-testid="document-grid"]');
+  const box = grid.parentElement.getBoundingClientRect();
+  const tiles = [...document.querySelectorAll('[data-testid="document-item"]')].filter((t) => t.getBoundingClientRect().top < box.bottom).length;
+  return { tiles, columns: Number(grid.dataset.columns ?? 8) };`;
 
 const pct = (xs, q) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -135,21 +138,21 @@ try {
   const bare = [];
   const bareShadow = [];
   const frames = { page: { p50: [], max: [] }, bare: { p50: [], max: [] } };
-  let firstScreenTiles = 0;
+  let first = { tiles: 0, columns: 8 };
   for (let i = 0; i < runs + 1; i++) {
     const a = await p.driver.executeAsyncScript(OPEN, '知识库', '[data-testid="document-item"]');
+    if (i === 0) first = await p.driver.executeScript(FIRST_SCREEN);
     const end = await p.driver.executeAsyncScript(TO_END, lastLabel);
-    if (i === 0) firstScreenTiles = await p.driver.executeScript(TILES_SHOWN);
     const scroll = await p.driver.executeAsyncScript(SCROLL_FRAMES, '[data-testid="document-grid"]', scrollMs, 40);
     const rect = await p.driver.executeScript(CONTENT_RECT);
     await p.driver.executeAsyncScript(CLOSE, '消息');
     const b = await p.driver.executeAsyncScript(OPEN, '市场', '[data-testid="model-item"]');
     await p.driver.executeAsyncScript(CLOSE, '消息');
-    const withShadow = await p.driver.executeAsyncScript(BARE_PAGE, rect, firstScreenTiles, true);
+    const withShadow = await p.driver.executeAsyncScript(BARE_PAGE, rect, first.tiles, first.columns, true);
     await p.driver.executeScript(BARE_REMOVE);
-    const c = await p.driver.executeAsyncScript(BARE_PAGE, rect, firstScreenTiles, false);
+    const c = await p.driver.executeAsyncScript(BARE_PAGE, rect, first.tiles, first.columns, false);
     await p.driver.executeScript(BARE_REMOVE);
-    await p.driver.executeAsyncScript(BARE_PAGE, rect, topLevel, false);
+    await p.driver.executeAsyncScript(BARE_PAGE, rect, topLevel, first.columns, false);
     const bareScroll = await p.driver.executeAsyncScript(SCROLL_FRAMES, 'bare', scrollMs, 40);
     await p.driver.executeScript(BARE_REMOVE);
     if (i > 0) {
@@ -186,7 +189,8 @@ try {
     JSON.stringify({
       items: total,
       tilesShown: topLevel,
-      firstScreenTiles,
+      firstScreenTiles: first.tiles,
+      columns: first.columns,
       runs,
       knowledgePageMs: k,
       bareFirstScreenMs: r,

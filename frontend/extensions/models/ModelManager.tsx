@@ -38,7 +38,8 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
   const tileWidth = parseFloat(String(styleFactory.createModelItemStyles().wrapper.width)) || 0;
   const gap = parseFloat(String(grid.container.gap)) || 0;
   // As many columns as fit the page; the extension rows below take the same count.
-  const columns = useFittedColumns(gridRef, tileWidth, gap, columnsOf(grid.container.gridTemplateColumns));
+  const most = columnsOf(grid.container.gridTemplateColumns);
+  const columns = useFittedColumns(gridRef, tileWidth, gap, most) ?? most;
   const gridStyle = { ...grid.container, gridTemplateColumns: equalColumns(columns), [TILE_COLUMNS]: columns } as CSSProperties;
   const mcp = useMcpServers(logger, setBusy);
   const { openImport } = mcp;

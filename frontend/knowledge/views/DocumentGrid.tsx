@@ -37,12 +37,16 @@ export function DocumentGrid({ documents, onDelete, onRename, onOpen, onDownload
   const tileWidth = parseFloat(String(styleFactory.createDocumentItemStyles().container.maxWidth)) || 0;
   const ref = useRef<HTMLDivElement | null>(null);
   // As many of the grid's columns as fit the page: a narrow window shows fewer, never a sideways scroll.
-  const columns = useFittedColumns(ref, tileWidth, gap, columnsOf(s.container.gridTemplateColumns));
-  const view = useVisibleTiles(ref, documents.length, columns, gap);
+  // The tiles come in once the grid's width is known, so the first screen is laid out only once.
+  const most = columnsOf(s.container.gridTemplateColumns);
+  const fitted = useFittedColumns(ref, tileWidth, gap, most);
+  const columns = fitted ?? most;
+  const shown = fitted === null ? [] : documents;
+  const view = useVisibleTiles(ref, shown.length, columns, gap);
   const style = { ...s.container, gridTemplateColumns: equalColumns(columns), paddingTop: view.padTop, paddingBottom: view.padBottom };
   return (
     <div ref={ref} style={style} data-testid="document-grid" data-columns={columns}>
-      {documents.slice(view.start, view.end).map((item) => (
+      {shown.slice(view.start, view.end).map((item) => (
         <GridTile key={item.id} item={item} onDelete={onDelete} onRename={onRename} onOpen={onOpen} onDownload={onDownload} />
       ))}
     </div>

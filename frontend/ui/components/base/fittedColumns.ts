@@ -13,9 +13,12 @@ export function fitColumns(width: number, tileWidth: number, gap: number, most: 
 /** The track list of `columns` equal columns that never grow past their share (a long label cannot widen one). */
 export const equalColumns = (columns: number | string) => `repeat(${columns}, minmax(0, 1fr))`;
 
-/** `fitColumns` for the element's width, kept up to date as it is resized. */
-export function useFittedColumns(ref: RefObject<HTMLElement | null>, tileWidth: number, gap: number, most: number): number {
-  const [columns, setColumns] = useState(most);
+/**
+ * `fitColumns` for the element's width, kept up to date as it is resized; null until the element has been
+ * measured (after its first commit, before it is painted).
+ */
+export function useFittedColumns(ref: RefObject<HTMLElement | null>, tileWidth: number, gap: number, most: number): number | null {
+  const [columns, setColumns] = useState<number | null>(null);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
