@@ -23,7 +23,7 @@ const SHADOW_FILL = 'rgba(0, 0, 0, 0.15)';
 // The document icons' drop shadow (1px down, 1px blur, 15% black) drawn as a shape of the icon:
 // a copy of the outline one pixel lower, under the icon. A CSS filter looks the same but is painted
 // afresh for every tile on every frame, which made a grid of them scroll at a few frames a second;
-// at a blur this small the copy differs from it by under 4% alpha at the edge.
+// at a blur this small the copy differs from it only in single edge pixels, by a few levels of grey.
 
 /** One pixel, in the units of a square icon whose view box is `viewHeight` high. */
 const onePixel = (viewHeight: number, size: number) => viewHeight / Math.max(size, 1);
