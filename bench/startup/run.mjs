@@ -81,7 +81,6 @@ async function launch(binary, extraEnv) {
       const timer = setTimeout(() => reject(new Error(`${binary}: no frame mark in ${TIMEOUT_MS} ms (marks: ${marks.map((m) => m.label).join(', ')})`)), TIMEOUT_MS);
       let rest = '';
       child.stdout.on('data', (d) => {
-        if (process.env.BENCH_DEBUG) process.stderr.write(String(d));
         const lines = (rest + d).split('\n');
         rest = lines.pop();
         for (const line of lines) {
