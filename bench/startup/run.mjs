@@ -14,6 +14,7 @@
 //   BENCH_BASELINE_BIN    optional second bench build measured in turn with it ("before")
 //   BENCH_RUNS            repetitions (default 5)
 //   BENCH_CONVERSATIONS   conversations in the sidebar (default 20)
+//   BENCH_ENV             "NAME=value ..." set for both sides (for instance the web view's rendering switches)
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, statSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -31,6 +32,10 @@ const shaderCache = process.env.BENCH_SHADER_CACHE === 'off' ? undefined : mkdte
 const env = { ...process.env, NO_AT_BRIDGE: '1',
   ...(shaderCache ? { MESA_SHADER_CACHE_DIR: shaderCache } : { MESA_SHADER_CACHE_DISABLE: 'true' }) };
 delete env[shaderCache ? 'MESA_SHADER_CACHE_DISABLE' : 'MESA_SHADER_CACHE_DIR'];
+for (const pair of (process.env.BENCH_ENV ?? '').split(/\s+/).filter(Boolean)) {
+  const eq = pair.indexOf('=');
+  env[pair.slice(0, eq)] = pair.slice(eq + 1);
+}
 
 const programs = [['after', path.resolve(process.env.CORVANE_BENCH_BIN ?? path.join(here, '../../build-bench/corvane'))]];
 if (process.env.BENCH_BASELINE_BIN) programs.unshift(['before', path.resolve(process.env.BENCH_BASELINE_BIN)]);
@@ -50,6 +55,15 @@ function seed() {
     [`corvane/user_${DEVICE}/chat/conversations.json`]: JSON.stringify(list),
     [`corvane/user_${DEVICE}/models/models.json`]: JSON.stringify(models),
   };
+}
+
+// A helper process of the web view may still be writing into the folders for a moment after the kill.
+function removeRoot(root) {
+  try {
+    removeRoot(root);
+  } catch (err) {
+    console.error(`could not remove ${root}: ${err.message}`);
+  }
 }
 
 function freshRoot(files) {
@@ -118,7 +132,7 @@ async function measureProgram(binary, files) {
   try {
     return await launch(binary, { ...xdg, CORVANE_BENCH_PAGE_SCRIPT: pageScript });
   } finally {
-    rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    removeRoot(root);
   }
 }
 
@@ -128,7 +142,7 @@ async function measureFloor() {
   try {
     return await launch(floorBinary, xdg);
   } finally {
-    rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    removeRoot(root);
   }
 }
 
