@@ -60,7 +60,7 @@ function seed() {
 // A helper process of the web view may still be writing into the folders for a moment after the kill.
 function removeRoot(root) {
   try {
-    removeRoot(root);
+    rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   } catch (err) {
     console.error(`could not remove ${root}: ${err.message}`);
   }
