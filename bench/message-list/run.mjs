@@ -12,12 +12,12 @@
 //   CORVANE_BIN           the program measured ("after")
 //   BENCH_BASELINE_BIN    optional second program measured in turn with it ("before")
 //   BENCH_RUNS            repetitions (default 3); figures are min/median/max over them
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { spawn } from 'node:child_process';
+import { readFileSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startProgram } from '../../e2e/harness.js';
+import { buildFloor } from './buildFloor.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const count = Number(process.argv[2] ?? 1000);
@@ -104,13 +104,6 @@ function programPid(dataHome) {
 }
 
 let floorBinary;
-function buildFloor() {
-  const dir = mkdtempSync(path.join(tmpdir(), 'corvane-floor-'));
-  const out = path.join(dir, 'floor');
-  const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
-  execFileSync('cc', ['-O1', '-o', out, path.join(here, 'floor.c'), ...flags]);
-  return out;
-}
 
 async function measureFloor() {
   floorBinary ??= buildFloor();

@@ -1,4 +1,4 @@
-// Draws the page's ten 142×142 RGBA images (simple geometric marks, no third-party artwork)
+// Draws the page's eleven 142×142 RGBA images (simple geometric marks, no third-party artwork)
 // and writes them into public/. Run: node tools/make-logos.mjs
 import { encodePng } from './png.mjs';
 import { writeFileSync, mkdirSync } from 'node:fs';
@@ -52,6 +52,8 @@ const marks = {
   minimax: { bg: [[240, 70, 90], [200, 40, 110]], mark: union(rect(-0.55, -0.45, -0.35, 0.45), rect(-0.1, -0.2, 0.1, 0.45), rect(0.35, -0.45, 0.55, 0.45)) },
   skills: { bg: [[245, 166, 35], [225, 120, 20]], mark: polygon(4, 0.55) },
   tool: { bg: [[90, 100, 120], [50, 58, 72]], mark: minus(union(circle(0, 0, 0.42), star(8, 0.6, 0.42)), circle(0, 0, 0.2)) },
+  // the neutral picture of a model whose provider has none of its own
+  'model-logo': { bg: [[170, 176, 186], [120, 127, 140]], mark: minus(rect(-0.42, -0.42, 0.42, 0.42), rect(-0.2, -0.2, 0.2, 0.2)) },
 };
 
 function draw({ bg, mark }) {

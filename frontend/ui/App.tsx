@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { addUserMessage, processMessage } from '../agent/messageProcessor';
+import { afterFirstPaint, firstScreenCommitted } from '../data/app/firstPaint';
 import { useAppInitialization } from '../data/app/useAppInitialization';
 import { useChatApp } from '../data/app/useChatApp';
 import { useChatStore } from '../data/chat/chatStore';
@@ -55,12 +56,14 @@ export function App() {
     return () => document.removeEventListener('contextmenu', suppress);
   }, []);
 
+  useLayoutEffect(firstScreenCommitted, []);
+
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
     started.current = true;
     // A failed start-up is logged by the initializer itself.
-    initializeApp().catch(() => {});
+    afterFirstPaint(() => initializeApp().catch(() => {}));
   }, [initializeApp]);
 
   useEffect(() => {

@@ -15,6 +15,8 @@ namespace corvane {
 
 #ifdef CORVANE_BENCH_COMMANDS
 Result<json> bench_emit_events(CommandCall& call);
+Result<json> bench_mark(CommandCall& call);
+void bench_trace_command(std::string_view name);
 #endif
 
 namespace {
@@ -33,6 +35,7 @@ const Table& table() {
             t.commands.insert(t.commands.end(), area.begin(), area.end());
 #ifdef CORVANE_BENCH_COMMANDS
         t.commands.push_back(Command{"bench_emit_events", RunOn::Task, bench_emit_events});
+        t.commands.push_back(Command{"bench_mark", RunOn::Inline, bench_mark});
 #endif
         std::sort(t.commands.begin(), t.commands.end(),
                   [](const Command& a, const Command& b) { return a.name < b.name; });
@@ -78,6 +81,9 @@ void run(const Command& command, Invocation& inv) {
 std::span<const std::string_view> command_names() { return table().names; }
 
 bool dispatch_command(Invocation inv) {
+#ifdef CORVANE_BENCH_COMMANDS
+    bench_trace_command(inv.command);
+#endif
     const Command* command = find_command(inv.command);
     if (!command) return false;
     if (!inv.reply) return true;  // nobody to answer

@@ -29,6 +29,11 @@
 #include "platform/web_shell.hpp"
 
 namespace corvane {
+
+#ifdef CORVANE_BENCH_COMMANDS
+std::optional<std::string> bench_page_script();
+#endif
+
 namespace {
 
 constexpr std::size_t kSettingsThreadStack = 8 * 1024 * 1024;
@@ -90,6 +95,9 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
     s.min_height = window.min_height;
     s.bridge_token = random_token();
     s.page_scripts = {internals_script(platform::kMessageHandler, s.bridge_token), std::string(shell_open_script())};
+#ifdef CORVANE_BENCH_COMMANDS
+    if (auto script = bench_page_script()) s.page_scripts.push_back(std::move(*script));
+#endif
     for (auto pattern : settings::kCorsAllowlist) s.cors_allowlist.emplace_back(pattern);
     context.assets = assets;
     return context;

@@ -1,8 +1,9 @@
 // The model tiles, placed straight into the page's grid.
 import { memo } from 'react';
 import type { ModelRecord } from '../../data/models/types';
-import { getModelDisplayName, getModelLogo } from '../../data/models/modelDisplay';
+import { getModelDisplayName } from '../../data/models/modelDisplay';
 import { ModelItem } from './ModelItem';
+import { getModelTileLogo } from './tileLogo';
 
 export interface ModelGridProps {
   models: ModelRecord[];
@@ -19,7 +20,7 @@ export const ModelGrid = memo(function ModelGrid({ models, activeModelId, onSele
           key={m.id}
           id={m.id}
           displayName={getModelDisplayName(m)}
-          logo={getModelLogo(m)}
+          logo={getModelTileLogo(m)}
           selected={m.id === activeModelId}
           onSelect={onSelectModel}
           onDelete={onDeleteModel}

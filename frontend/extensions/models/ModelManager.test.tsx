@@ -1,7 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 import type { ModelRecord } from '../../data/models/types';
 import { ModelManager } from './ModelManager';
 
@@ -45,6 +48,19 @@ describe('ModelManager', () => {
     expect(within(tiles[0]).queryByTestId('model-selected')).toBeNull();
     fireEvent.click(within(tiles[0]).getByTestId('model-card'));
     expect(p.onSelectModel).toHaveBeenCalledWith('a');
+  });
+
+  it('a narrow page gets as many columns as fit, handed on to the extension rows; tiles show their provider picture', () => {
+    // 496 px: six 70 px tiles and five 12 px gaps fit, seven do not.
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.dataset.testid === 'model-grid' ? 496 : 0;
+    });
+    setup({ models: [record('a', 'OpenAI', 'gpt-4o'), record('b', '', '')] });
+    const grid = screen.getByTestId('model-grid');
+    expect(grid.style.gridTemplateColumns).toBe('repeat(6, minmax(0, 1fr))');
+    expect(grid.style.getPropertyValue('--tile-columns')).toBe('6');
+    const pictures = screen.getAllByTestId('model-card').map((c) => c.querySelector('img')!.getAttribute('src'));
+    expect(pictures).toEqual(['/openai.png', '/model-logo.png']);
   });
 
   it('right-click on the page opens the add menu; on a tile only the tile menu, which deletes', () => {

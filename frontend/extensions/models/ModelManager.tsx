@@ -1,8 +1,9 @@
 // The models page: the registered models, the MCP servers, the skills, and the add menu that opens the add dialogs.
-import { useCallback, useState, type MouseEvent } from 'react';
+import { useCallback, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
 import { createLogger } from '../../data/logging/logger';
 import type { AddModelInput, ModelRecord } from '../../data/models/types';
 import { ContextMenu } from '../../ui/components/base/ContextMenu';
+import { columnsOf, equalColumns, useFittedColumns } from '../../ui/components/base/fittedColumns';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import { AddModelModal } from './AddModelModal';
 import { getAddMenuItems, type AddMenuId } from './addMenu';
@@ -14,6 +15,7 @@ import { useMcpServers } from '../mcp/useMcpServers';
 import { SkillGrid } from '../skills/SkillGrid';
 import { SkillUploadModal } from '../skills/SkillUploadModal';
 import { useSkills } from '../skills/useSkills';
+import { TILE_COLUMNS } from '../tiles/ExtensionRow';
 import { TileMenu } from '../tiles/useTileMenu';
 
 const logger = createLogger('ModelManager');
@@ -32,6 +34,13 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const container = styleFactory.createModelContainerStyles();
   const grid = styleFactory.createModelGridStyles();
+  const gridRef = useRef<HTMLDivElement | null>(null);
+  const tileWidth = parseFloat(String(styleFactory.createModelItemStyles().wrapper.width)) || 0;
+  const gap = parseFloat(String(grid.container.gap)) || 0;
+  // As many columns as fit the page; the extension rows below take the same count.
+  const most = columnsOf(grid.container.gridTemplateColumns);
+  const columns = useFittedColumns(gridRef, tileWidth, gap, most) ?? most;
+  const gridStyle = { ...grid.container, gridTemplateColumns: equalColumns(columns), [TILE_COLUMNS]: columns } as CSSProperties;
   const mcp = useMcpServers(logger, setBusy);
   const { openImport } = mcp;
   const skills = useSkills(logger);
@@ -73,7 +82,7 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
     // Fills the main area, so a right-click anywhere on it opens the add menu.
     <div style={{ ...container.wrapper, flex: 1, minHeight: 0 }} onContextMenu={onContextMenu} data-testid="model-manager">
       <div style={container.content}>
-        <div style={grid.container}>
+        <div ref={gridRef} style={gridStyle} data-testid="model-grid" data-columns={columns}>
           <ModelGrid models={models} activeModelId={activeModelId} onSelectModel={onSelectModel} onDeleteModel={remove} />
           <MCPGrid servers={mcp.servers} onContextMenu={mcp.tileMenu.onTileContextMenu} />
           <SkillGrid skills={skills.skills} onContextMenu={skills.tileMenu.onTileContextMenu} />

@@ -1,5 +1,6 @@
 // The tiles of one folder level, in the order given.
 import { memo, useRef } from 'react';
+import { columnsOf, equalColumns, useFittedColumns } from '../../ui/components/base/fittedColumns';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import type { KnowledgeItem } from '../types';
 import { DocumentItem } from './DocumentItem';
@@ -31,13 +32,21 @@ const GridTile = memo(function GridTile({ item, onDelete, onRename, onOpen, onDo
 
 export function DocumentGrid({ documents, onDelete, onRename, onOpen, onDownload }: DocumentGridProps) {
   const s = styleFactory.createModelGridStyles();
-  const columns = Number(/repeat\((\d+)/.exec(String(s.container.gridTemplateColumns))?.[1] ?? 1);
   const gap = parseFloat(String(s.container.gap)) || 0;
+  // A column fits when a tile gets its full width there, so that labels such as "文档 1999.txt" show whole.
+  const tileWidth = parseFloat(String(styleFactory.createDocumentItemStyles().container.maxWidth)) || 0;
   const ref = useRef<HTMLDivElement | null>(null);
-  const view = useVisibleTiles(ref, documents.length, columns, gap);
+  // As many of the grid's columns as fit the page: a narrow window shows fewer, never a sideways scroll.
+  // The tiles come in once the grid's width is known, so the first screen is laid out only once.
+  const most = columnsOf(s.container.gridTemplateColumns);
+  const fitted = useFittedColumns(ref, tileWidth, gap, most);
+  const columns = fitted ?? most;
+  const shown = fitted === null ? [] : documents;
+  const view = useVisibleTiles(ref, shown.length, columns, gap);
+  const style = { ...s.container, gridTemplateColumns: equalColumns(columns), paddingTop: view.padTop, paddingBottom: view.padBottom };
   return (
-    <div ref={ref} style={{ ...s.container, paddingTop: view.padTop, paddingBottom: view.padBottom }} data-testid="document-grid">
-      {documents.slice(view.start, view.end).map((item) => (
+    <div ref={ref} style={style} data-testid="document-grid" data-columns={columns}>
+      {shown.slice(view.start, view.end).map((item) => (
         <GridTile key={item.id} item={item} onDelete={onDelete} onRename={onRename} onOpen={onOpen} onDownload={onDownload} />
       ))}
     </div>

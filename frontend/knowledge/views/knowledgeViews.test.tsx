@@ -255,25 +255,34 @@ describe('UnifiedKnowledgeManager', () => {
 });
 
 describe('DocumentGrid of a large folder', () => {
-  it('keeps only the rows in and near view in the page, padding for the rest, and follows the scroll', async () => {
+  const many = Array.from({ length: 1000 }, (_, i) => item(`i${i}`, `D${i}`, 'txt'));
+
+  // jsdom lays nothing out: tiles 100 px high in a 700 px scroller whose grid moves as it scrolls,
+  // the grid `width` px wide (0: not measured).
+  async function showGrid(width = 0) {
     const { DocumentGrid } = await import('./DocumentGrid');
-    // jsdom lays nothing out: tiles 100 px high in a 700 px scroller whose grid moves as it scrolls.
     vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
       return this.dataset.testid === 'document-item' ? 100 : 0;
     });
     vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(700);
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.dataset.testid === 'document-grid' ? width : 0;
+    });
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
       const top = this.dataset.testid === 'document-grid' ? -this.parentElement!.scrollTop : 0;
       return { top, left: 0, right: 0, bottom: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) };
     });
-    const many = Array.from({ length: 1000 }, (_, i) => item(`i${i}`, `D${i}`, 'txt'));
     const f = () => undefined;
     render(
       <div data-testid="scroller">
         <DocumentGrid documents={many} onDelete={f} onRename={f} onOpen={f} onDownload={f} />
       </div>,
     );
-    const grid = screen.getByTestId('document-grid');
+    return screen.getByTestId('document-grid');
+  }
+
+  it('keeps only the rows in and near view in the page, padding for the rest, and follows the scroll', async () => {
+    const grid = await showGrid();
     // 700 px of 112 px rows: 7 rows in view, 2 below, 8 tiles a row.
     expect(labels()).toHaveLength(72);
     expect(labels()[0]).toBe('D0.txt');
@@ -287,5 +296,13 @@ describe('DocumentGrid of a large folder', () => {
     expect(labels()).not.toContain('D0.txt');
     expect(grid.style.paddingBottom).toBe('0px');
     expect(parseInt(grid.style.paddingTop)).toBe((124 - 2) * 112);
+  });
+
+  it('a narrow page shows as many columns as fit, and the rows kept follow that count', async () => {
+    // 500 px: five tiles of their full 80 px and four 12 px gaps fit, six do not.
+    const grid = await showGrid(500);
+    expect(grid.style.gridTemplateColumns).toBe('repeat(5, minmax(0, 1fr))');
+    expect(labels()).toHaveLength(9 * 5);
+    expect(grid.style.paddingBottom).toBe(`${(Math.ceil(1000 / 5) - 9) * 112}px`);
   });
 });

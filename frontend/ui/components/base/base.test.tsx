@@ -261,8 +261,20 @@ describe('Icon', () => {
     const docx = render(<Icon name="document-docx" size={40} color="red" />).container.querySelector('svg')!;
     expect(docx.getAttribute('viewBox')).toBe('0 0 32 40');
     expect(docx.textContent).toBe('W');
-    expect(docx.style.filter).toContain('drop-shadow');
     expect(docx.style.color).toBe('');
+  });
+
+  it.each([
+    ['document-txt', 65, 40 / 65],
+    ['document-docx', 40, 1],
+    ['document-folder', 65, 24 / 65],
+  ])('%s at %i px draws its shadow one pixel lower, under the icon, without a CSS filter', (name, size, dy) => {
+    const svg = render(<Icon name={name} size={size} />).container.querySelector('svg')!;
+    const shadow = svg.firstElementChild!;
+    expect(shadow.hasAttribute('data-shadow')).toBe(true);
+    expect(shadow.getAttribute('fill')).toBe('rgba(0, 0, 0, 0.15)');
+    expect(Number(/translate\(0 ([\d.]+)\)/.exec(shadow.getAttribute('transform')!)![1])).toBeCloseTo(dy, 6);
+    expect(svg.style.filter).toBe('');
   });
 
   it('has a drawing for every name', async () => {

@@ -1,5 +1,6 @@
 // The title bar's notification centre: a button per source with rows, and one dropdown listing them all.
 import { useEffect, useRef, useState } from 'react';
+import { afterFirstPaint } from '../../../data/app/firstPaint';
 import { styleFactory } from '../../styles/StyleFactory';
 import { notificationSources } from './notificationSources';
 import type { NotificationSource } from './notificationSource';
@@ -17,8 +18,16 @@ export function NotificationCenterView({ sources }: { sources: readonly Notifica
   const shown = sources.filter((source) => source.useHasRows());
 
   useEffect(() => {
-    const stops = sources.map((source) => source.start());
-    return () => stops.forEach((stop) => stop());
+    // No source has rows before the first screen is drawn; they start listening after it.
+    let live = true;
+    let stops: (() => void)[] = [];
+    afterFirstPaint(() => {
+      if (live) stops = sources.map((source) => source.start());
+    });
+    return () => {
+      live = false;
+      stops.forEach((stop) => stop());
+    };
   }, [sources]);
 
   useEffect(() => {
