@@ -8,7 +8,7 @@
 //           (or shown as plain text for good)
 //   ratio - gap ÷ the ordinary reply's gap, same mode, same run
 // Run under a display:  CORVANE_BIN=build/corvane xvfb-run -a -s "-screen 0 1400x900x24" node bench/hostile-replies/run.mjs
-// BENCH_RUNS (default 3); BENCH_CASES (comma list, default all); BENCH_TIMEOUT (ms per reply, default 180000).
+// BENCH_RUNS (default 3); BENCH_VERBOSE=1 prints each reply's gaps over 300 ms; BENCH_CASES (comma list, default all); BENCH_TIMEOUT (ms per reply, default 180000).
 import { startProgram } from '../../e2e/harness.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 import { median } from '../pageBundle.mjs';
@@ -43,19 +43,24 @@ const textOf = (name, tag) => `回复 ${tag}\n\n${CASES[name]()}\n\n${END}`;
 // Frame gaps from window.__hb.start until the page has been still 2 s after the end marker showed.
 const WATCH = `
   const END = arguments[0];
-  const b = (window.__hb = { start: 0, maxGap: 0, shown: 0, still: 0, done: false });
+  const b = (window.__hb = { start: 0, maxGap: 0, shown: 0, done: false, gaps: [] });
   let last = 0, changed = performance.now();
   const obs = new MutationObserver(() => (changed = performance.now()));
   obs.observe(document.body, { childList: true, subtree: true, characterData: true });
   const tick = (t) => {
-    if (last && b.start) b.maxGap = Math.max(b.maxGap, t - last);
+    if (last && b.start) {
+      b.maxGap = Math.max(b.maxGap, t - last);
+      // [since the start, gap, characters in the live reply (-1: none)]
+      const live = document.querySelector('[data-testid="live-reply"]');
+      if (t - last > 300) b.gaps.push([Math.round(last - b.start), Math.round(t - last), live ? live.textContent.length : -1]);
+    }
     last = t;
     if (b.start && !b.shown) {
       const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
       const row = rows[rows.length - 1];
       // The end marker in the stored reply and no part left waiting to be formatted (a part shown
       // as plain text for good carries data-plain-text).
-      const waiting = row && row.querySelector('.markdown-body > p[style*="pre-wrap"]:not([data-plain-text])');
+      const waiting = row && row.querySelector('.markdown-body > p[style*="pre-"]:not([data-plain-text])');
       if (!document.querySelector('[data-testid="live-reply"]') && row && row.textContent.includes(END) && !waiting) b.shown = t;
     }
     if (b.shown && t - Math.max(changed, b.shown) > 2000) { b.done = true; obs.disconnect(); return; }

@@ -82,9 +82,10 @@ function weigh(text: string): Weight {
   return text.length > MAX_PAGE_CHARS ? 'large' : 'light';
 }
 
-// A pending group is weighed again by every render until it is formatted: remember the last few.
+// A pending group is weighed again by every render until it is formatted: remember the last few
+// (only a few: a growing text is a new long string each time).
 const recent = new Map<string, Weight>();
-const RECENT_LIMIT = 64;
+const RECENT_LIMIT = 8;
 
 export function weighMarkdown(text: string): Weight {
   if (text.length < 2_000) return weigh(text);
@@ -99,14 +100,35 @@ export function weighMarkdown(text: string): Weight {
 
 /** Plain text longer than this keeps its line breaks but not its runs of spaces. */
 export const MAX_PRE_WRAP_CHARS = 20_000;
+/** Long plain text is laid out in pieces of about this length, so a growing one changes only its last. */
+const PIECE_CHARS = 16_384;
 
 const plainStyle: CSSProperties = { whiteSpace: 'pre-wrap', margin: 0, font: 'inherit' };
-// Preserved runs of spaces in a box sized to its content cost the layout about the square of each
-// run's length, and long preserved lines much more than wrapped ones.
-const plainLinesStyle: CSSProperties = { ...plainStyle, whiteSpace: 'pre-line' };
+// In a box sized to its content, preserved runs of spaces cost the layout about the square of each
+// run's length, and a break allowed between any two characters a pass over all of them; long
+// words still wrap at the edge.
+const plainLinesStyle: CSSProperties = { ...plainStyle, whiteSpace: 'pre-line', wordBreak: 'normal', overflowWrap: 'break-word' };
+const pieceStyle: CSSProperties = { display: 'block' };
+
+/** Cuts after a line break near the end of each piece where there is one, so pieces keep their places. */
+function pieces(text: string): string[] {
+  const out: string[] = [];
+  let from = 0;
+  while (text.length - from > PIECE_CHARS) {
+    let to = from + PIECE_CHARS;
+    const newline = text.lastIndexOf('\n', to - 1);
+    if (newline >= from + PIECE_CHARS / 2) to = newline + 1;
+    out.push(text.slice(from, to));
+    from = to;
+  }
+  out.push(text.slice(from));
+  return out;
+}
 
 /** A group's text as it stands; `final` marks a group that stays so, not one still waiting. */
 export function plainBlock(text: string, final = false): ReactNode {
-  const style = final || text.length > MAX_PRE_WRAP_CHARS ? plainLinesStyle : plainStyle;
-  return createElement('p', { style, 'data-plain-text': final ? '' : undefined }, text);
+  const marker = final ? '' : undefined;
+  if (!final && text.length <= MAX_PRE_WRAP_CHARS) return createElement('p', { style: plainStyle }, text);
+  const children = pieces(text).map((piece, i) => createElement('span', { key: i, style: pieceStyle }, piece));
+  return createElement('p', { style: plainLinesStyle, 'data-plain-text': marker }, children);
 }

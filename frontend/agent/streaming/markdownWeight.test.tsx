@@ -1,5 +1,6 @@
+import { render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { MAX_NESTING, MAX_PAGE_CHARS, MAX_TABLE_CELLS, weighMarkdown } from './markdownWeight';
+import { MAX_NESTING, MAX_PAGE_CHARS, MAX_PRE_WRAP_CHARS, MAX_TABLE_CELLS, plainBlock, weighMarkdown } from './markdownWeight';
 
 const nested = (levels: number, marker = '-') =>
   Array.from({ length: levels }, (_, i) => `${' '.repeat(i * (marker.length + 1))}${marker} level ${i}`).join('\n');
@@ -26,5 +27,27 @@ describe('weighMarkdown', () => {
     ['a long group of ordinary text', 'word '.repeat(MAX_PAGE_CHARS / 5 + 1), 'large'],
   ])('%s', (_name, text, weight) => {
     expect(weighMarkdown(text)).toBe(weight);
+  });
+});
+
+describe('plainBlock', () => {
+  it('shows a long text whole, in pieces cut after line breaks that stay put as it grows', () => {
+    const text = Array.from({ length: 4000 }, (_, i) => `line ${i} ${'x'.repeat(i % 40)}`).join('\n');
+    const piecesOf = (t: string) => [...render(<>{plainBlock(t)}</>).container.querySelectorAll('p > span')].map((s) => s.textContent!);
+    const pieces = piecesOf(text);
+    expect(pieces.join('')).toBe(text);
+    expect(pieces.length).toBeGreaterThan(3);
+    for (const piece of pieces.slice(0, -1)) expect(piece.endsWith('\n')).toBe(true);
+    expect(piecesOf(text + '\nmore').slice(0, -1)).toEqual(pieces.slice(0, -1));
+  });
+
+  it('keeps a short waiting text as it was, and marks text shown plain for good', () => {
+    const short = render(<>{plainBlock('a  b\n c')}</>).container.querySelector('p')!;
+    expect(short.style.whiteSpace).toBe('pre-wrap');
+    expect(short.hasAttribute('data-plain-text')).toBe(false);
+    const final = render(<>{plainBlock('a  b', true)}</>).container.querySelector('p')!;
+    expect(final.hasAttribute('data-plain-text')).toBe(true);
+    expect(final.style.whiteSpace).toBe('pre-line');
+    expect(render(<>{plainBlock('y'.repeat(MAX_PRE_WRAP_CHARS + 1))}</>).container.querySelector('p')!.style.whiteSpace).toBe('pre-line');
   });
 });
