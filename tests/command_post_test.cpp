@@ -41,6 +41,16 @@ TEST(CommandPost, OwnPageGetsItsArgumentsWithTheBodyAsTheTextArgument) {
     EXPECT_FALSE(decide_command_post(post, kPolicy).refusal);
 }
 
+// A command whose answer may be large comes without a body: every argument is in the header.
+TEST(CommandPost, AnAnswerCommandTakesItsArgumentsFromTheHeaderAlone) {
+    auto decision = decide_command_post(own_post("read_local_file", "", "%7B%22path%22%3A%22%2Fa%2F%E4%B8%AD%22%7D"), kPolicy);
+    ASSERT_FALSE(decision.refusal) << *decision.refusal;
+    EXPECT_EQ(decision.args, (json{{"path", "/a/中"}}));
+    auto foreign = own_post("read_local_file", "");
+    foreign.origin = "https://example.com";
+    EXPECT_EQ(decide_command_post(foreign, kPolicy).refusal, "Command read_local_file not allowed by ACL");
+}
+
 TEST(CommandPost, RefusesWhatTheScriptChannelWouldNotRunAndOtherCommands) {
     const std::string not_allowed = "Command save_data not allowed by ACL";
     struct Case {

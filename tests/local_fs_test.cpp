@@ -8,6 +8,7 @@
 #include "commands/local_fs/known_folder_paths.hpp"
 #include "commands/local_fs/list_directory.hpp"
 #include "commands/local_fs/local_files.hpp"
+#include "core/read_file.hpp"
 #include "test_support.hpp"
 
 namespace corvane::local_fs {
@@ -120,6 +121,44 @@ TEST(KnownFolders, UserDirectoriesFromUserDirsReadAtEveryCall) {
     EXPECT_EQ(*get_downloads_path(), json("/srv/下载"));
     EXPECT_EQ(*get_documents_path(), json(home + "/My \"Docs\""));  // the last line wins, escapes undone
     ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+// Above the limit a sparse file is refused by its size alone (its zeros would read as text). At the limit
+// plain text answers whole; control characters count as the escapes the answer carries them as.
+TEST(LocalFiles, ReadRefusesFilesAboveTheLimit) {
+    test::TempDir tmp;
+    const auto file = tmp.path() / "big.txt";
+    const std::string limit = "超过可读取的上限 268435456 字节（256 MiB）";
+    const auto sparse = [&](std::uint64_t size) {
+        test::write_file(file, "");
+        EXPECT_EQ(::truncate(file.c_str(), static_cast<off_t>(size)), 0);
+        return read_local_file(file.string());
+    };
+    auto refused = sparse(kMaxReadFileBytes + 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "读取文件失败: 文件大小 268435457 字节，" + limit);
+    refused = sparse(kMaxReadFileBytes / 6 + 1);  // "\u0000" each, two quotes
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "读取文件失败: 文件的文本写成 JSON 文本（控制字符转义）有 268435460 字节，" + limit);
+
+    // Plain text up to the limit, quotes (two bytes each) and line feeds included.
+    std::string text(kMaxReadFileBytes - 5, 'a');
+    text.replace(0, 3, "\"\n\"");
+    test::write_file(file, text);
+    auto whole = read_local_file(file.string());
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(whole->dump().size(), kMaxReadFileBytes);
+    EXPECT_EQ(whole->get_ref<const std::string&>(), text);
+    text.clear();
+    text.shrink_to_fit();
+
+    int err = 0;
+    test::write_file(file, "0123456789");
+    EXPECT_FALSE(read_whole_file(file, text, err, 9));
+    EXPECT_EQ(err, EFBIG);
+    text.clear();
+    EXPECT_TRUE(read_whole_file(file, text, err, 10));
+    EXPECT_EQ(text, "0123456789");
 }
 
 TEST(LocalFiles, ReadWriteCreate) {

@@ -249,6 +249,77 @@ TEST_F(Unzip, DamagedEntryLeavesNoFileAndKeepsTheOnesBefore) {
     }
 }
 
+TEST_F(Unzip, EntriesNeverShareArchiveBytes) {
+    const fs::path z = tmp.path() / "a.zip";
+    test::write_file(src / "zeros", std::string(1 << 20, '\0'));
+    const json zeros = {{"name", "zeros.bin"}, {"data_file", (src / "zeros").string()}, {"method", 8}};
+    const auto with = [](json e, const json& patch) {
+        e.merge_patch(patch);
+        return e;
+    };
+    const auto text = [](const char* name, const char* data) { return json{{"name", name}, {"data", data}}; };
+    json shared = json::array({zeros});
+    for (int i = 1; i < 20; ++i) shared.push_back(with(zeros, {{"offset_of", 0}}));
+    struct Case {
+        const char* label;
+        json spec;
+        std::string error;               // empty: accepted
+        std::vector<std::string> files;  // what the target holds afterwards; none: not even created
+    };
+    const std::vector<Case> cases = {
+        {"20 central records over one local record", {{"entries", shared}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local records of zeros.bin and zeros.bin overlap", {}},
+        {"the same in ZIP64 records", {{"zip64", true}, {"entries", shared}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local records of zeros.bin and zeros.bin overlap", {}},
+        {"a record's data holding the next record",  // a.txt's 4 bytes, then b.txt's 30 + 5 + 1
+         {{"entries", json::array({with(text("a.txt", "AAAA"), {{"csize", 4 + 36}}), text("b.txt", "B")})}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local records of a.txt and b.txt overlap", {}},
+        {"a record pointing into the central directory",
+         {{"entries", json::array({text("a.txt", "A"), with(text("b.txt", "B"), {{"offset", "cd"}})})}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local record of b.txt runs into the central directory", {}},
+        {"the last record's data running into the central directory",
+         {{"entries", json::array({text("a.txt", "A"), with(text("b.txt", "B"), {{"csize", 11}})})}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local record of b.txt runs into the central directory", {}},
+        // Only the local header tells where the data starts: these are refused when the entry is reached.
+        {"a local extra field pushing the data into the next record",
+         {{"entries", json::array({text("first.txt", "1"), with(text("a.txt", "A"), {{"local_extra_len", 8}}),
+                                   text("b.txt", "B")})}},
+         "读取 ZIP 条目失败: invalid Zip archive: the local records of a.txt and b.txt overlap", {"first.txt"}},
+        {"a local extra field pushing the data into the central directory",
+         {{"entries", json::array({text("first.txt", "1"), with(text("a.txt", "A"), {{"local_extra_len", 8}})})}},
+         "读取 ZIP 条目失败: invalid Zip archive: the local record of a.txt runs into the central directory",
+         {"first.txt"}},
+        {"records with gaps between them, listed out of order",
+         {{"entries", json::array({with(text("a.txt", "A"), {{"gap", 100}}), with(text("b.txt", "B"), {{"gap", 7}}),
+                                   text("c/", "")})},
+          {"order", {2, 1, 0}}},
+         "", {"a.txt", "b.txt", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out);
+        make_zip(z, c.spec);
+        auto r = unzip_file(z.string(), out.string());
+        EXPECT_EQ(r ? std::string() : r.error(), c.error);
+        if (c.files.empty()) {
+            EXPECT_FALSE(fs::exists(out));
+        } else {
+            EXPECT_EQ(tree(out), c.files);
+        }
+    }
+
+    // Data descriptors after the data (zip writing to a pipe) stay accepted.
+    test::write_file(src / "a.txt", "descriptor follows");
+    fs::remove_all(out);
+    fs::remove(z);
+    sh("cd " + q(src) + " && zip -q - a.txt zeros | cat > " + q(z));
+    ASSERT_TRUE(test::read_file(z).find("PK\x07\x08") != std::string::npos);
+    auto r = unzip_file(z.string(), out.string());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(test::read_file(out / "a.txt"), "descriptor follows");
+    EXPECT_EQ(fs::file_size(out / "zeros"), 1u << 20);
+}
+
 TEST_F(Unzip, ErrorTexts) {
     const fs::path z = tmp.path() / "a.zip";
     auto r = unzip_file((tmp.path() / "missing.zip").string(), out.string());

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
@@ -18,10 +19,21 @@ const FINAL = '\n\n## 结果\n\n助手译为：**你好**\n\n```js\nconsole.log(
 
 test('agent replies stream, delegate through call_model, leave their record, and stop', async () => {
   const provider = await startFakeProvider();
+  // Another server on this machine, where a redirect of the provider points: it must hear nothing.
+  const heardElsewhere = [];
+  const elsewhere = http.createServer((req, res) => {
+    heardElsewhere.push(`${req.method} ${req.url}`);
+    res.writeHead(200, { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': '*' });
+    res.end();
+  });
+  await new Promise((resolve) => elsewhere.listen(0, '127.0.0.1', resolve));
+  const target = `http://127.0.0.1:${elsewhere.address().port}/v1/chat/completions`;
   let mainCalls = 0;
   let slow = false;
   let failing = false;
+  let redirecting = false;
   provider.setHandler((req) => {
+    if (redirecting) return { status: 307, body: '', headers: { Location: target } };
     if (req.body.model === 'helper-model') return answer({ content: '你好' });
     // As several real servers do: a successful status whose stream carries the failure.
     if (failing) {
@@ -128,6 +140,13 @@ test('agent replies stream, delegate through call_model, leave their record, and
     assert.deepEqual(afterFailure.slice(4).map((m) => m.role), ['user', 'assistant']);
     assert.match(afterFailure[5].content, /Incorrect API key provided\./);
     assert.ok(afterFailure.every((m) => !m._isStreaming && m.content), JSON.stringify(afterFailure));
+
+    // A redirect is not followed: the call fails naming it, and the conversation goes nowhere else.
+    redirecting = true;
+    await driver.wait(() => input.isEnabled(), 5000);
+    await input.sendKeys('换个地方', Key.ENTER);
+    await p.waitFor(By.xpath(`//*[contains(., '抱歉，AI 服务暂时不可用。错误：API request failed: 307 - redirect to ${target} not followed')]`));
+    assert.deepEqual(heardElsewhere, []);
   } catch (err) {
     await p.screenshot('agent-failure').catch(() => undefined);
     const logs = await driver.executeScript('return document.body.innerText').catch(() => '');
@@ -135,5 +154,6 @@ test('agent replies stream, delegate through call_model, leave their record, and
   } finally {
     await p.stop().catch(() => undefined);
     await provider.close();
+    await new Promise((resolve) => elsewhere.close(resolve));
   }
 });

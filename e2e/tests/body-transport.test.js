@@ -2,7 +2,8 @@
 // same answers as through the script channel.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, truncateSync, writeSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { startProgram } from '../harness.js';
 
@@ -93,4 +94,49 @@ test('a request without the bridge token or for another command is refused', asy
     other: 'Command load_data not found',
   });
   assert.equal((await app.invokeResult('load_data', { key: 'user_t/forged' })).value, null);
+});
+
+// read_local_file answers as a response body, the way the front-end asks for it: a file whose answer is
+// at the limit (256 MiB) arrives whole, and the host gives its memory back; a larger one is refused
+// before it is read.
+test('a file at the read limit answers through the body route, a larger one is refused', async () => {
+  const LIMIT = 256 * 1024 * 1024;
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'corvane-e2e-read-'));
+  const memory = () => {
+    const status = readFileSync(`/proc/${app.pid()}/status`, 'utf8');
+    const kib = (k) => Number(status.match(new RegExp(`${k}:\\s+(\\d+)`))[1]);
+    return { peakMiB: Math.round(kib('VmHWM') / 1024), nowMiB: Math.round(kib('VmRSS') / 1024) };
+  };
+  const read = (file) =>
+    app.driver.executeAsyncScript(
+      `const [path, done] = arguments;
+       window.__CORVANE_INTERNALS__.invokeBody('read_local_file', { path }, '').then(
+         (text) => done({ length: text.length, head: text.slice(0, 9), tail: text.slice(-9) }),
+         (error) => done({ error: String(error) }));`,
+      file,
+    );
+  try {
+    await app.driver.manage().setTimeouts({ script: 240000 });
+    const atLimit = path.join(dir, 'at-limit.txt');
+    const fd = openSync(atLimit, 'w');
+    const block = Buffer.alloc(1 << 20, 'abcdefghi');
+    for (let left = LIMIT - 2; left > 0; left -= block.length) writeSync(fd, block, 0, Math.min(left, block.length));
+    closeSync(fd);
+    const before = memory();
+    const tail = Buffer.alloc(9);
+    const check = openSync(atLimit, 'r');
+    readSync(check, tail, 0, 9, LIMIT - 2 - 9);
+    closeSync(check);
+    assert.deepEqual(await read(atLimit), { length: LIMIT - 2, head: 'abcdefghi', tail: tail.toString('latin1') });
+    const after = memory();
+    console.log(`read_local_file of ${LIMIT - 2} bytes: host before ${JSON.stringify(before)}, after ${JSON.stringify(after)}`);
+    assert.ok(after.nowMiB - before.nowMiB < 128, `the host kept ${after.nowMiB - before.nowMiB} MiB`);
+
+    const above = path.join(dir, 'above.txt');
+    closeSync(openSync(above, 'w'));
+    truncateSync(above, LIMIT + 1);
+    assert.deepEqual(await read(above), { error: `读取文件失败: 文件大小 ${LIMIT + 1} 字节，超过可读取的上限 ${LIMIT} 字节（256 MiB）` });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

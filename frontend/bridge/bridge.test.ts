@@ -53,6 +53,12 @@ describe('invoke of a large text argument', () => {
     }
   });
 
+  it('asks for a file, whose answer may be large, as a request without a body', async () => {
+    const { invokeBody } = hostWithBodyRoute();
+    await invoke('read_local_file', { path: '/x/a.txt' }).catch(() => undefined);
+    expect(invokeBody.mock.calls).toEqual([['read_local_file', { path: '/x/a.txt' }, '']]);
+  });
+
   it('rejects with the bare value the body route gives, and with a thrown one', async () => {
     const { host, invokeBody } = hostWithBodyRoute();
     invokeBody.mockImplementationOnce(() => Promise.reject('写入文件失败: 路径指向数据目录之外'));

@@ -80,4 +80,32 @@ describe('missions in the notification centre', () => {
     await waitFor(() => expect(consoleError).toHaveBeenCalledWith('[NotificationCenter] Delete mission failed:', '删除文件失败: busy'));
     expect(rowTexts()).toHaveLength(1);
   });
+
+  it('folds a burst of mission-changed into one more list while one is in flight', async () => {
+    await mountedWith([makeMission({ name: '第一个' })]);
+    await screen.findByTestId('notification-button-missions');
+    // Each list waits until the test lets it answer.
+    const answers: Array<() => void> = [];
+    let inFlight = 0;
+    let most = 0;
+    host.on('list_missions', () => {
+      inFlight += 1;
+      most = Math.max(most, inFlight);
+      const snapshot = [...missions.missions.values()].map((m) => structuredClone(m));
+      return new Promise((resolve) => answers.push(() => (inFlight -= 1, resolve(snapshot))));
+    });
+    for (let i = 0; i < 3000; i++) {
+      const m = makeMission({ name: `新任务${i}` });
+      missions.missions.set(m.id, m);
+      host.emit('mission-changed', null);
+    }
+    await waitFor(() => expect(answers).toHaveLength(1));
+    for (let i = 0; i < 500; i++) host.emit('mission-changed', null);
+    act(() => answers.shift()!());
+    await waitFor(() => expect(answers).toHaveLength(1));
+    act(() => answers.shift()!());
+    await waitFor(() => expect(useActiveMissions.getState().missions).toHaveLength(3001));
+    expect(host.callsOf('list_missions')).toHaveLength(3);
+    expect(most).toBe(1);
+  });
 });

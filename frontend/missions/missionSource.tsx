@@ -1,6 +1,7 @@
 // Missions in the notification centre: the active missions, fetched when the centre mounts and
 // again on every "mission-changed", one row each that opens its conversation or deletes it.
 import { create } from 'zustand';
+import { coalesced } from '../data/utils/coalesce';
 import { useChatStore } from '../data/chat/chatStore';
 import { Icon } from '../ui/components/base/Icon';
 import { useHover } from '../ui/components/base/useHover';
@@ -17,25 +18,30 @@ interface ActiveMissionsState {
   deleteMission(id: string): Promise<void>;
 }
 
-export const useActiveMissions = create<ActiveMissionsState>()((set, get) => ({
-  missions: [],
-  async fetchMissions() {
+export const useActiveMissions = create<ActiveMissionsState>()((set, get) => {
+  // Creating many missions sends as many "mission-changed": listing all of them for each would grow with
+  // the square of their number, so the lists asked for meanwhile become one.
+  const fetchMissions = coalesced(async () => {
     try {
       const all = await triggerService.listMissions();
       set({ missions: (Array.isArray(all) ? all : []).filter((m) => m?.status === 'Active') });
     } catch (error) {
       console.error('[NotificationCenter] Fetch missions failed:', error);
     }
-  },
-  async deleteMission(id) {
-    try {
-      await triggerService.deleteMission(id);
-      await get().fetchMissions();
-    } catch (error) {
-      console.error('[NotificationCenter] Delete mission failed:', error);
-    }
-  },
-}));
+  });
+  return {
+    missions: [],
+    fetchMissions,
+    async deleteMission(id) {
+      try {
+        await triggerService.deleteMission(id);
+        await get().fetchMissions();
+      } catch (error) {
+        console.error('[NotificationCenter] Delete mission failed:', error);
+      }
+    },
+  };
+});
 
 export function missionTypeLabel(mission: Mission): string {
   const type = mission.trigger?.trigger_type;

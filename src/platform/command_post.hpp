@@ -26,6 +26,9 @@ inline constexpr const char* kCommandOutcomeHeader = "X-Corvane-Outcome";
 
 // The argument a command takes from the body; empty for a command that may not come this way.
 std::string_view command_body_argument(std::string_view command);
+// A command that comes without a body (every argument in the header) so that its answer, which may be
+// large, leaves as the response's body.
+bool command_answers_as_body(std::string_view command);
 
 struct CommandPost {
     std::string command;

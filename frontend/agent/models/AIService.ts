@@ -48,7 +48,11 @@ export class AIServiceImpl {
         },
         body: buildCompletionBody(messages, config, options),
         signal: options.signal,
+        // A redirect could carry the conversation to an address the user never chose (and past the key rule).
+        redirect: 'manual',
       });
+      const refusal = redirectRefusal(response, url);
+      if (refusal) throw new Error(maskSecret(refusal, config.apiKey));
       if (response.status < 200 || response.status > 299) {
         const raw = await response.text().catch(() => '');
         const text = maskSecret(raw, config.apiKey);
@@ -64,6 +68,29 @@ export class AIServiceImpl {
       throw error;
     }
   }
+}
+
+const REDIRECT_STATUSES = new Set([301, 302, 303, 307, 308]);
+
+/**
+ * The error for a redirect answer, or null. The web view shows the redirect's own status and Location;
+ * a browser that hides them (an opaque redirect, status 0) gets the text without them.
+ */
+export function redirectRefusal(response: Response, requested: string): string | null {
+  if (response.type === 'opaqueredirect') {
+    return 'API request failed: redirect - the provider redirected the request to an undisclosed address; redirects are not followed';
+  }
+  if (!REDIRECT_STATUSES.has(response.status)) return null;
+  const location = response.headers.get('Location');
+  let target = 'no address';
+  if (location) {
+    try {
+      target = new URL(location, requested).href;
+    } catch {
+      target = location;
+    }
+  }
+  return `API request failed: ${response.status} - redirect to ${target} not followed`;
 }
 
 function safeOrigin(url: string): string {

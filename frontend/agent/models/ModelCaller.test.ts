@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { ModelCaller } from './ModelCaller';
-import { buildCompletionUrl } from './AIService';
+import { buildCompletionUrl, redirectRefusal } from './AIService';
 import { INCOMPLETE_MODEL_ERROR } from './AIOrchestrationService';
 import { answer, answerEvents, errorReply, sseText, splitBytes, startFakeProvider, type FakeProvider } from '../testing/fakeProvider.mjs';
 import type { ToolDefinition } from '../tools/types';
@@ -111,6 +111,39 @@ describe('error answers', () => {
     await expect(ModelCaller.call({ model: model(), messages: [{ role: 'user', content: 'q' }] })).rejects.toThrow(
       /Model response contained no data/,
     );
+  });
+
+  it('fails on a redirect, naming its status and target, and sends nothing to the target', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const elsewhere = await startFakeProvider();
+    try {
+      const target = `${elsewhere.url}/v1/chat/completions`;
+      fake.enqueue({ status: 307, body: '', headers: { Location: target } });
+      const err = (await ModelCaller.call({ model: model(), messages: [{ role: 'user', content: 'q' }] }).catch((e) => e)) as Error;
+      expect(err.message).toBe(`API request failed: 307 - redirect to ${target} not followed`);
+      expect(elsewhere.requests).toHaveLength(0);
+    } finally {
+      await elsewhere.close();
+      errors.mockRestore();
+    }
+  });
+
+  it.each([
+    ['an absolute target', 308, 'https://other.example/v1/chat/completions', 'https://other.example/v1/chat/completions'],
+    ['a relative target, read against the requested address', 302, '/v2/chat', 'https://api.example/v2/chat'],
+    ['no Location', 301, null, 'no address'],
+  ])('names the redirect: %s', (_l, status, location, target) => {
+    const response = new Response(null, { status, headers: location ? { Location: location } : {} });
+    expect(redirectRefusal(response, 'https://api.example/v1/chat/completions')).toBe(
+      `API request failed: ${status} - redirect to ${target} not followed`,
+    );
+  });
+
+  it('names an opaque redirect without its hidden details, and lets other answers through', () => {
+    const opaque = { type: 'opaqueredirect', status: 0, headers: new Headers() } as Response;
+    expect(redirectRefusal(opaque, 'https://api.example/x')).toMatch(/^API request failed: redirect - .*not followed$/);
+    for (const status of [200, 304, 404])
+      expect(redirectRefusal(new Response(null, { status, headers: { Location: '/x' } }), 'https://api.example/x')).toBeNull();
   });
 
   it('stops reading when aborted mid-stream', async () => {

@@ -1,6 +1,7 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BlockMarkdown } from './BlockMarkdown';
+import { MAX_NESTING, MAX_PAGE_CHARS } from './markdownWeight';
 
 afterEach(cleanup);
 
@@ -133,6 +134,55 @@ describe('BlockMarkdown', () => {
       } finally {
         vi.useRealTimers();
       }
+    });
+  });
+
+  describe('groups too costly for the page', () => {
+    const deep = (tag: string) => Array.from({ length: MAX_NESTING + 1 }, (_, i) => `${'  '.repeat(i)}- ${tag}${i}`).join('\n');
+    const long = (tag: string) => `${tag} ${'word '.repeat(MAX_PAGE_CHARS / 5)}`;
+    const plainText = (c: HTMLElement) => [...c.querySelectorAll('p[data-plain-text]')].map((p) => p.textContent);
+
+    it('a group nested past the bound is plain text for good, live and stored, and never formatted', async () => {
+      const renderBlock = vi.fn((text: string) => <section>{text}</section>);
+      const formatAhead = vi.fn(() => Promise.resolve(<article />));
+      const text = deep('n');
+      const { container, rerender } = render(<BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} progressive />);
+      expect(plainText(container)).toEqual([text]);
+      rerender(<BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} />);
+      await act(async () => undefined);
+      expect(plainText(container)).toEqual([text]);
+      expect(renderBlock).not.toHaveBeenCalled();
+      expect(formatAhead).not.toHaveBeenCalled();
+    });
+
+    it('a long group is formatted only off the page, once it no longer grows', async () => {
+      const renderBlock = vi.fn((text: string) => <section>{text.slice(0, 2)}</section>);
+      const formatAhead = vi.fn((text: string) => Promise.resolve(<article>{text.slice(0, 2)}</article>));
+      const text = long('L1');
+      const props = { renderBlock, formatAhead };
+      const { container, rerender } = render(<BlockMarkdown content={text} {...props} progressive />);
+      // Still growing: shown as it stands, waiting.
+      expect(container.querySelector('p:not([data-plain-text])')?.textContent).toBe(text);
+      expect(formatAhead).not.toHaveBeenCalled();
+      rerender(<BlockMarkdown content={text} {...props} />);
+      await act(async () => undefined);
+      rerender(<BlockMarkdown content={text} {...props} />);
+      expect(formatAhead).toHaveBeenCalledTimes(1);
+      expect(container.querySelector('article')?.textContent).toBe('L1');
+      expect(renderBlock).not.toHaveBeenCalled();
+    });
+
+    it.each([
+      ['no formatter off the page', undefined],
+      ['a formatter that answers nothing', () => Promise.resolve(undefined)],
+    ])('a long group with %s is plain text for good', async (name, formatAhead) => {
+      const renderBlock = vi.fn((text: string) => <section>{text}</section>);
+      const text = long(`L-${name}`);
+      const { container, rerender } = render(<BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} />);
+      await act(async () => undefined);
+      rerender(<BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} />);
+      expect(plainText(container)).toEqual([text]);
+      expect(renderBlock).not.toHaveBeenCalled();
     });
   });
 });

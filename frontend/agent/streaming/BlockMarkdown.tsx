@@ -3,9 +3,11 @@
 // reuses what its live view formatted. A render formats only a bounded amount itself; the
 // finished groups it could not format are formatted in short slices between frames (the stream
 // and the frames go on meanwhile) and show as plain text until a later frame mounts them. Where a
-// formatter off the page's thread is given, finished groups are formatted there instead.
-import { memo, useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+// formatter off the page's thread is given, finished groups are formatted there instead. Groups
+// too costly for the page (markdownWeight) are formatted only there, or shown as plain text.
+import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
 import { createGroupSplitter } from './markdownBlocks';
+import { plainBlock, weighMarkdown } from './markdownWeight';
 import { nextFrame } from './nextFrame';
 
 export type BlockRenderer = (blockText: string) => ReactNode;
@@ -83,18 +85,17 @@ function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): 
   const done = (node: ReactNode | undefined) => {
     set.delete(text);
     const cache = cacheOf(render);
-    if (node !== undefined) {
-      if (!cache.has(text)) remember(cache, text, node);
-    } else if (!cache.has(text)) enqueue(render, text);
+    if (cache.has(text)) return;
+    if (node !== undefined) remember(cache, text, node);
+    else if (weighMarkdown(text) === 'light') enqueue(render, text);
+    else remember(cache, text, plainBlock(text, true));
   };
   answer.then(done, () => done(undefined));
   return true;
 }
 
-const plain: CSSProperties = { whiteSpace: 'pre-wrap', margin: 0, font: 'inherit' };
-
 const Block = memo(function Block({ text, node }: { text: string; node: ReactNode | undefined }) {
-  return node === undefined ? <p style={plain}>{text}</p> : <>{node}</>;
+  return <>{node === undefined ? plainBlock(text) : node}</>;
 });
 
 export interface BlockMarkdownProps {
@@ -128,15 +129,26 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
       // A live text's finished groups go off the page's thread; a finished text formats what its
       // budget allows itself and hands on the rest. No group is formatted twice.
       const finished = i < blocks.length - 1;
-      const offPage = finished && formatAhead !== undefined;
-      let away = offPage && asked.get(renderBlock)?.has(text) === true;
-      if (!away && offPage && progressive) away = ask(renderBlock, formatAhead, text);
-      if (!away && (!parsed || performance.now() - started < budget)) {
-        parsed = true;
-        node = renderBlock(text);
-        remember(cache, text, node);
-      } else if (!away && finished && !(offPage && !progressive && ask(renderBlock, formatAhead, text))) {
-        enqueue(renderBlock, text);
+      const weight = weighMarkdown(text);
+      if (weight !== 'light') {
+        // Too costly for the page: formatted off its thread once it no longer grows, or shown as
+        // plain text for good.
+        const settled = finished || !progressive;
+        if (weight === 'heavy' || (settled && !(formatAhead && ask(renderBlock, formatAhead, text)))) {
+          node = plainBlock(text, true);
+          remember(cache, text, node);
+        }
+      } else {
+        const offPage = finished && formatAhead !== undefined;
+        let away = offPage && asked.get(renderBlock)?.has(text) === true;
+        if (!away && offPage && progressive) away = ask(renderBlock, formatAhead, text);
+        if (!away && (!parsed || performance.now() - started < budget)) {
+          parsed = true;
+          node = renderBlock(text);
+          remember(cache, text, node);
+        } else if (!away && finished && !(offPage && !progressive && ask(renderBlock, formatAhead, text))) {
+          enqueue(renderBlock, text);
+        }
       }
     }
     if (progressive && node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;

@@ -268,8 +268,37 @@ Result<Archive> Archive::open(std::unique_ptr<RandomAccess> bytes) {
         a.entries_.push_back(std::move(e));
         at += kCentralSize + name_len + extra_len + comment_len;
     }
+    // Every entry's local record (header and data) must lie in bytes of its own, before the central
+    // directory: records sharing data would write it again for each. In offset order, a record ends where
+    // the next begins; its exact length needs the local header, read by open_entry, so here it counts at
+    // least the fixed header and the compressed data.
+    const std::size_t n = a.entries_.size();
+    std::vector<std::pair<std::uint64_t, std::size_t>> by_offset(n);
+    for (std::size_t i = 0; i < n; ++i) by_offset[i] = {a.entries_[i].local_header_offset, i};
+    std::sort(by_offset.begin(), by_offset.end());
+    a.cd_offset_ = end.cd_offset;
+    a.next_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = by_offset[k].second;
+        a.next_[i] = k + 1 < n ? by_offset[k + 1].second : n;
+        const std::uint64_t offset = by_offset[k].first, record_end = a.record_end(i);
+        if (offset > record_end || record_end - offset < kLocalSize ||
+            record_end - offset - kLocalSize < a.entries_[i].compressed_size)
+            return a.overlap(i);
+    }
     a.bytes_ = std::move(bytes);
     return a;
+}
+
+std::uint64_t Archive::record_end(std::size_t index) const {
+    return next_[index] < entries_.size() ? entries_[next_[index]].local_header_offset : cd_offset_;
+}
+
+Error Archive::overlap(std::size_t index) const {
+    if (next_[index] == entries_.size())
+        return invalid("the local record of " + entries_[index].name + " runs into the central directory");
+    return invalid("the local records of " + entries_[index].name + " and " + entries_[next_[index]].name +
+                   " overlap");
 }
 
 Result<OpenEntry> Archive::open_entry(std::size_t index) {
@@ -280,15 +309,14 @@ Result<OpenEntry> Archive::open_entry(std::size_t index) {
         return unsupported("encrypted entry " + e.name + " is not supported");
     if (!method_supported(e.method))
         return unsupported("compression method " + std::to_string(e.method) + " of " + e.name + " is not supported");
-    const std::uint64_t size = bytes_->size();
-    if (e.local_header_offset > size || size - e.local_header_offset < kLocalSize)
-        return invalid("the local header of " + e.name + " lies outside the file");
+    // open() saw the fixed header and the compressed data fit before the record's end, inside the file.
+    const std::uint64_t end = record_end(index);
     std::uint8_t h[kLocalSize];
     auto r = bytes_->read_at(e.local_header_offset, h);
     if (!r) return r.take_error();
     if (le32(h) != kLocalSig) return invalid("bad local file header of " + e.name);
     const std::uint64_t data = e.local_header_offset + kLocalSize + le16(h + 26) + le16(h + 28);
-    if (data > size || size - data < e.compressed_size) return invalid("the data of " + e.name + " lies outside the file");
+    if (data > end || end - data < e.compressed_size) return overlap(index);
     if (e.method == method::kStored && e.compressed_size != e.uncompressed_size)
         return invalid("stored entry " + e.name + " has differing sizes");
     return OpenEntry{&e, data};

@@ -51,12 +51,13 @@ struct OpenEntry {
 class Archive {
 public:
     // Reads the end records and the whole central directory; every size and offset is checked against the
-    // archive's length.
+    // archive's length, and the entries' local records against each other (no two share a byte).
     static Result<Archive> open(std::unique_ptr<RandomAccess> bytes);
 
     const std::vector<Entry>& entries() const { return entries_; }
 
-    // Checks the local header, the method and that the entry is not encrypted.
+    // Checks the local header, that the record ends before the next one, the method and that the entry is
+    // not encrypted.
     Result<OpenEntry> open_entry(std::size_t index);
 
     // Streams the decompressed data to `out`; fails when the data is damaged, longer or shorter than the
@@ -64,8 +65,14 @@ public:
     Result<void> read(const OpenEntry& entry, ChunkSink& out);
 
 private:
+    // Where an entry's local record must end: the next record's start, in offset order, or the directory's.
+    std::uint64_t record_end(std::size_t index) const;
+    Error overlap(std::size_t index) const;
+
     std::unique_ptr<RandomAccess> bytes_;
     std::vector<Entry> entries_;
+    std::vector<std::size_t> next_;  // per entry, the entry whose record follows it; entries_.size() for none
+    std::uint64_t cd_offset_ = 0;
 };
 
 }  // namespace corvane::zip

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,25 @@ namespace fs = std::filesystem;
 namespace {
 // A NUL would cut the path short at the system call and name another file.
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+// The length of the JSON text of `text` as the answer crosses to the page (UTF-8 kept, as dump() writes it).
+std::uint64_t json_text_size(std::string_view text) {
+    std::uint64_t size = 2;
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
+            size += 2;
+        else if (c < 0x20)
+            size += 6;
+        else
+            size += 1;
+    }
+    return size;
+}
+
+std::string too_large(const std::string& what) {
+    return "读取文件失败: " + what + "超过可读取的上限 " + std::to_string(kMaxReadFileBytes) + " 字节（" +
+           std::to_string(kMaxReadFileBytes >> 20) + " MiB）";
+}
 }  // namespace
 
 Result<json> read_local_file(std::string_view path_arg) {
@@ -26,10 +46,17 @@ Result<json> read_local_file(std::string_view path_arg) {
     struct stat st{};
     if (has_nul(path) || ::stat(path.c_str(), &st) != 0) return fail("文件不存在: " + path);
     if (!S_ISREG(st.st_mode)) return fail("路径不是文件: " + path);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMaxReadFileBytes) return fail(too_large("文件大小 " + std::to_string(size) + " 字节，"));
     std::string text;
     int err = 0;
-    if (!read_whole_file(path, text, err)) return fail("读取文件失败: " + os_error_text(err));
+    // Bounded too: the file may grow after it was measured.
+    if (!read_whole_file(path, text, err, kMaxReadFileBytes))
+        return fail(err == EFBIG ? too_large("文件在读取时变大，") : "读取文件失败: " + os_error_text(err));
     if (!utf8::is_valid(text)) return fail(std::string("读取文件失败: ") + utf8::kInvalidText);
+    const std::uint64_t crossing = json_text_size(text);
+    if (crossing > kMaxReadFileBytes)
+        return fail(too_large("文件的文本写成 JSON 文本（控制字符转义）有 " + std::to_string(crossing) + " 字节，"));
     return json(std::move(text));
 }
 

@@ -76,6 +76,16 @@ describe('MarkdownRenderer elements', () => {
     expect(root.querySelector('th')!.style.border).toBe('1px solid rgb(224, 224, 224)');
   });
 
+  it.each([false, true])('table columns keep the alignment they are written with (live %s)', (live) => {
+    const root = render(<MarkdownRenderer live={live} content={'| a | b | c | d |\n|:--|:-:|--:|---|\n| 1 | 2 | 3 | 4 |'} />).container;
+    const align = (sel: string) => [...root.querySelectorAll(sel)].map((c) => (c as HTMLElement).style.textAlign);
+    expect(align('th')).toEqual(['left', 'center', 'right', 'left']);
+    expect(align('td')).toEqual(['left', 'center', 'right', '']);
+    // The alignment is laid over the cell records, not in place of them.
+    expect((root.querySelector('td:nth-child(3)') as HTMLElement).style.border).toBe('1px solid rgb(224, 224, 224)');
+    expect((root.querySelector('th:nth-child(2)') as HTMLElement).style.fontWeight).toBe('bold');
+  });
+
   it('soft break is a space, blank line a new paragraph', () => {
     const root = md('one\ntwo\n\nthree');
     const ps = root.querySelectorAll('p');

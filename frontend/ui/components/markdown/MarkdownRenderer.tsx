@@ -4,6 +4,7 @@ import remarkGfm from 'remark-gfm';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
 import { BlockMarkdown, type BlockFormatter } from '../../../agent/streaming/BlockMarkdown';
+import { MAX_ELEMENTS, plainBlock } from '../../../agent/streaming/markdownWeight';
 import { sharedHighlight, treeElements } from './markdownPipeline';
 import { treeFromWorker } from './markdownWorkerClient';
 
@@ -47,6 +48,9 @@ function perTask<T>(build: () => T): () => T {
 const md = perTask(() => styleFactory.createMarkdownStyles());
 const codeStyles = perTask(() => codeStyleManager.getReactStyles());
 
+/** A column's alignment (the parser gives it as a text-align style) wins over the cell record's. */
+const aligned = (record: CSSProperties, own: CSSProperties | undefined) => (own ? { ...record, ...own } : record);
+
 function buildComponents(): Components {
   const strip = <P extends { node?: unknown }>(props: P) => {
     const { node, ...rest } = props;
@@ -66,8 +70,8 @@ function buildComponents(): Components {
     thead: (p) => <thead {...strip(p)} style={md().tableHeader} />,
     tbody: (p) => <tbody {...strip(p)} style={md().tableBody} />,
     tr: (p) => <tr {...strip(p)} style={md().tableRow} />,
-    th: (p) => <th {...strip(p)} style={md().tableHeaderCell} />,
-    td: (p) => <td {...strip(p)} style={md().tableCell} />,
+    th: (p) => <th {...strip(p)} style={aligned(md().tableHeaderCell, p.style)} />,
+    td: (p) => <td {...strip(p)} style={aligned(md().tableCell, p.style)} />,
     a: (p) => <a {...strip(p)} style={md().link} target="_blank" rel="noopener noreferrer" />,
     strong: (p) => <strong {...strip(p)} style={md().strong} />,
     em: (p) => <em {...strip(p)} style={md().em} />,
@@ -99,7 +103,8 @@ export const renderBlock = (text: string) => ReactMarkdown({ children: text, rem
 /** The same elements from a tree the worker made off the page's thread. */
 export const elementsOfTree = (tree: Parameters<typeof treeElements>[0]) => treeElements(tree, components);
 
-const formatAhead: BlockFormatter = (text) => treeFromWorker(text)?.then((tree) => tree && elementsOfTree(tree));
+const formatAhead: BlockFormatter = (text) =>
+  treeFromWorker(text, MAX_ELEMENTS)?.then((tree) => (tree === null ? plainBlock(text, true) : tree && elementsOfTree(tree)));
 
 function MarkdownRendererImpl({ content, style, live = false }: MarkdownRendererProps) {
   const container = styleFactory.createMarkdownStyles().container;

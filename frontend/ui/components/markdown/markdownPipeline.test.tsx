@@ -1,7 +1,7 @@
 import '../../testing';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { markdownTree } from './markdownPipeline';
+import { elementCount, markdownTree } from './markdownPipeline';
 import { elementsOfTree, renderBlock } from './MarkdownRenderer';
 
 // What the worker posts back crosses a structured clone; the page turns the copy into elements.
@@ -24,4 +24,11 @@ describe('Markdown formatted off the page equals the page’s own', () => {
   ])('%s', (_name, text) => {
     expect(viaWorker(text)).toBe(onPage(text));
   });
+});
+
+it('counts a tree’s elements, stopping one past the limit', () => {
+  const tree = markdownTree('- a\n- **b**\n\n`c`');
+  // ul, two li, strong, p, code
+  expect(elementCount(tree)).toBe(6);
+  expect(elementCount(tree, 2)).toBe(3);
 });

@@ -59,6 +59,18 @@ export function markdownTree(text: string): Root {
   return tree;
 }
 
+/** The number of elements in a tree, counted up to one past `limit`. */
+export function elementCount(tree: Root, limit = Infinity): number {
+  let count = 0;
+  const stack: Nodes[] = [tree];
+  while (stack.length > 0 && count <= limit) {
+    const node = stack.pop()!;
+    if (node.type === 'element') count++;
+    if ('children' in node) for (const child of node.children) stack.push(child);
+  }
+  return count;
+}
+
 export function treeElements(tree: Root, components: Components): ReactElement {
   return toJsxRuntime(tree, {
     Fragment,

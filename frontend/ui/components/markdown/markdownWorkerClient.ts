@@ -1,12 +1,12 @@
 // The page's side of the Markdown workers: a few workers for the page, started on first use and
 // given texts in turn (a long reply's groups then format side by side). Where no worker can run
 // (tests, a failed start) or a worker breaks, requests answer undefined and the caller formats on
-// the page.
+// the page. A tree with more elements than asked for is answered null.
 import type { Root } from 'hast';
 
 const POOL_SIZE = 2;
 
-type Waiting = { resolve: (tree: Root | undefined) => void };
+type Waiting = { resolve: (tree: Root | null | undefined) => void };
 
 let pool: Worker[] | undefined;
 let turn = 0;
@@ -23,11 +23,11 @@ function giveUp(): void {
 function startOne(): Worker | undefined {
   try {
     const w = new Worker(new URL('./markdownWorker.ts', import.meta.url), { type: 'module' });
-    w.onmessage = (event: MessageEvent<{ id: number; tree?: Root; error?: string }>) => {
-      const { id, tree } = event.data;
+    w.onmessage = (event: MessageEvent<{ id: number; tree?: Root; tooLarge?: boolean; error?: string }>) => {
+      const { id, tree, tooLarge } = event.data;
       const entry = waiting.get(id);
       waiting.delete(id);
-      entry?.resolve(tree);
+      entry?.resolve(tooLarge ? null : tree);
     };
     w.onerror = giveUp;
     w.onmessageerror = giveUp;
@@ -47,14 +47,14 @@ function start(): Worker[] {
   return started;
 }
 
-/** The finished tree of a text from a worker; undefined where no worker can give it. */
-export function treeFromWorker(text: string): Promise<Root | undefined> | undefined {
+/** The finished tree of a text from a worker; null past `maxElements`; undefined where no worker can give it. */
+export function treeFromWorker(text: string, maxElements?: number): Promise<Root | null | undefined> | undefined {
   pool ??= start();
   if (pool.length === 0) return undefined;
   const worker = pool[turn++ % pool.length];
   const id = nextId++;
   return new Promise((resolve) => {
     waiting.set(id, { resolve });
-    worker.postMessage({ id, text });
+    worker.postMessage({ id, text, maxElements });
   });
 }
