@@ -106,7 +106,8 @@ test('MCP servers that flood, ask or exit', { timeout: 240_000 }, async () => {
     const after = rssMiB(pid);
     console.log(`host VmRSS: before ${before.toFixed(0)} MiB, peak ${peak.toFixed(0)} MiB, after ${after.toFixed(0)} MiB (${FLOOD_MB} MB flood)`);
     assert.ok(peak - before < 200, `host grew by ${(peak - before).toFixed(0)} MiB during a ${FLOOD_MB} MB line`);
-    assert.ok(after - before < 100, `host kept ${(after - before).toFixed(0)} MiB after the flood`);
+    // AddressSanitizer's allocator keeps freed memory in its quarantine: the sanitized run checks only the peak.
+    if (!process.env.CORVANE_E2E_SANITIZED) assert.ok(after - before < 100, `host kept ${(after - before).toFixed(0)} MiB after the flood`);
 
     // A server that exits mid-call: the call fails at once, naming the exit.
     await p.waitFor(By.xpath("//*[contains(., '完成 询问')]"), 20_000);

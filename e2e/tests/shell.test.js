@@ -23,7 +23,7 @@ test('the page comes from the embedded assets under our own secure origin', asyn
     const done = arguments[0];
     const script = document.querySelector('script[type="module"]');
     const head = (r) => ({ status: r.status, type: r.headers.get('content-type'), csp: r.headers.get('content-security-policy') });
-    Promise.all([fetch('/index.html'), fetch('/'), fetch('/model-logo.png'), fetch(script.src)])
+    Promise.all([fetch('/index.html'), fetch('/'), fetch('/no-such-picture.png'), fetch(script.src)])
       .then(async ([index, slash, missing, bundle]) => done({
         href: location.href,
         title: document.title,
