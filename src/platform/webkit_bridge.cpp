@@ -32,7 +32,18 @@ struct WebBridge::Waiting {
 
 namespace {
 
-std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+// JSON text after `prefix`. A large string answer (a file's text) is written into room reserved up front:
+// grown by doubling, its text would briefly need three times its size.
+std::string dump(const json& value, std::string prefix = {}) {
+    if (value.is_string()) {
+        const auto size = value.get_ref<const std::string&>().size();
+        prefix.reserve(prefix.size() + size + size / 16 + 16);
+    }
+    nlohmann::detail::serializer<json> serializer(nlohmann::detail::output_adapter<char>(prefix), ' ',
+                                                  json::error_handler_t::replace);
+    serializer.dump(value, false, false, 0);
+    return prefix;
+}
 
 std::string answer_text(bool ok, const json& value) {
     // Checked UTF-8 strings without NUL go across as they are; JSON text escapes NUL and replaces any
@@ -49,7 +60,7 @@ std::string answer_text(bool ok, const json& value) {
             return answer;
         }
     }
-    return std::string{kAnswerMark, ok ? 'j' : 'J'} + dump(value);
+    return dump(value, std::string{kAnswerMark, ok ? 'j' : 'J'});
 }
 
 constexpr const char* kUnanswered = "命令未返回结果";
