@@ -130,7 +130,8 @@ test('a file at the read limit answers through the body route, a larger one is r
     assert.deepEqual(await read(atLimit), { length: LIMIT - 2, head: 'abcdefghi', tail: tail.toString('latin1') });
     const after = memory();
     console.log(`read_local_file of ${LIMIT - 2} bytes: host before ${JSON.stringify(before)}, after ${JSON.stringify(after)}`);
-    assert.ok(after.nowMiB - before.nowMiB < 128, `the host kept ${after.nowMiB - before.nowMiB} MiB`);
+    // AddressSanitizer's allocator keeps what was freed: the sanitized run leaves this check out.
+    if (!process.env.CORVANE_E2E_SANITIZED) assert.ok(after.nowMiB - before.nowMiB < 128, `the host kept ${after.nowMiB - before.nowMiB} MiB`);
 
     const above = path.join(dir, 'above.txt');
     closeSync(openSync(above, 'w'));
