@@ -30,8 +30,13 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = 5000ms) {
 
 // "R" running/sleeping etc., "Z" zombie, "" gone.
 std::string process_state(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string text;
+    try {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        return "";  // reaped between the open and the read (ESRCH)
+    }
     auto close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? "" : text.substr(close + 2, 1);
 }
