@@ -69,6 +69,8 @@ test('toggle_maximize and a double click in a drag region maximize and restore',
   const strip = await app.driver.findElement(app.By.id('e2e-strip'));
   await app.driver.actions().doubleClick(strip).perform();
   assert.ok((await settled((r) => r.width > normal.width)).width > normal.width, 'double click maximizes');
+  // Presses within the double-click time of the last ones count on (a third and fourth click).
+  await new Promise((resolve) => setTimeout(resolve, 600));
   await app.driver.actions().doubleClick(strip).perform();
   assert.equal((await settled((r) => r.width === normal.width)).width, normal.width, 'and restores');
   await app.driver.executeScript('document.getElementById("e2e-strip").remove();');
