@@ -30,19 +30,18 @@ const GridTile = memo(function GridTile({ item, onDelete, onRename, onOpen, onDo
   );
 });
 
+// A column fits when its tile is wide enough for labels such as "文档 1999.txt" (73 px) to show whole;
+// the default window still has room for all eight.
 const READABLE_TILE_WIDTH = 76;
 
 export function DocumentGrid({ documents, onDelete, onRename, onOpen, onDownload }: DocumentGridProps) {
   const s = styleFactory.createModelGridStyles();
   const gap = parseFloat(String(s.container.gap)) || 0;
-  // A column fits when its tile is wide enough for labels such as "文档 1999.txt" (73 px) to show whole;
-  // the default window still has room for all eight.
-  const tileWidth = READABLE_TILE_WIDTH;
   const ref = useRef<HTMLDivElement | null>(null);
   // As many of the grid's columns as fit the page: a narrow window shows fewer, never a sideways scroll.
   // The tiles come in once the grid's width is known, so the first screen is laid out only once.
   const most = columnsOf(s.container.gridTemplateColumns);
-  const fitted = useFittedColumns(ref, tileWidth, gap, most);
+  const fitted = useFittedColumns(ref, READABLE_TILE_WIDTH, gap, most);
   const columns = fitted ?? most;
   const shown = fitted === null ? [] : documents;
   const view = useVisibleTiles(ref, shown.length, columns, gap);
