@@ -174,7 +174,9 @@ test('the title bar maximizes, restores and closes the real window', { skip: !pr
     await pause();
     await driver.actions().move(free).doubleClick().perform();
     assert.equal((await settled((r) => r.width === normal.width)).width, normal.width, 'and restores');
+    // The page lays itself out again after the restore; the close button is clicked where it then is.
     // The window may be gone before the click is answered.
+    await pause();
     await driver
       .findElement(By.css('[data-window-button="close"]'))
       .then((b) => b.click())
