@@ -1,6 +1,6 @@
 // Live text of replies being generated, keyed by the reply's message id. Memory only.
 import { useCallback, useSyncExternalStore } from 'react';
-import { nextFrame } from './nextFrame';
+import { nextFrame } from '../../data/utils/nextFrame';
 
 export type StreamStatus = 'idle' | 'streaming' | 'completed' | 'error';
 

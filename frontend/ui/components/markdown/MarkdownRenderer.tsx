@@ -3,8 +3,8 @@ import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
-import { BlockMarkdown, type BlockFormatter } from '../../../agent/streaming/BlockMarkdown';
-import { MAX_ELEMENTS, plainBlock } from '../../../agent/streaming/markdownWeight';
+import { BlockMarkdown, type BlockFormatter } from './BlockMarkdown';
+import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
 import { sharedHighlight, treeElements } from './markdownPipeline';
 import { treeFromWorker } from './markdownWorkerClient';
 

@@ -8,7 +8,7 @@
 import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
 import { createGroupSplitter } from './markdownBlocks';
 import { plainBlock, weighMarkdown } from './markdownWeight';
-import { nextFrame } from './nextFrame';
+import { nextFrame } from '../../../data/utils/nextFrame';
 
 export type BlockRenderer = (blockText: string) => ReactNode;
 /** Formats a block off the page's thread; undefined (or a promise of it) where it cannot. */

@@ -7,7 +7,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import ReactMarkdown from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { afterEach, describe, expect, it } from 'vitest';
-import { MarkdownRenderer } from '../../ui/components/markdown/MarkdownRenderer';
+import { MarkdownRenderer } from './MarkdownRenderer';
 import { splitMarkdownBlocks } from './markdownBlocks';
 
 afterEach(cleanup);
