@@ -1,10 +1,10 @@
 import { memo, useState } from 'react';
-import { useChatStore } from '../../../data/chat/chatStore';
-import { useUIStore } from '../../stores/uiStore';
-import { styleFactory } from '../../styles/StyleFactory';
-import { themeService } from '../../theme/ThemeService';
-import { Icon } from '../base/Icon';
-import { isComposingKey } from '../base/imeComposition';
+import { useChatStore } from '../data/chat/chatStore';
+import { useUIStore } from '../ui/stores/uiStore';
+import { styleFactory } from '../ui/styles/StyleFactory';
+import { themeService } from '../ui/theme/ThemeService';
+import { Icon } from '../ui/components/base/Icon';
+import { isComposingKey } from '../ui/components/base/imeComposition';
 
 export interface ChatInputProps {
   onSend: (text: string) => void;

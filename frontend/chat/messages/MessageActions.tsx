@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { styleFactory } from '../../styles/StyleFactory';
-import { themeService } from '../../theme/ThemeService';
-import { Icon } from '../base/Icon';
-import { useHover } from '../base/useHover';
-import { useKnowledgeOperations } from '../../../knowledge/useKnowledgeOperations';
+import { styleFactory } from '../../ui/styles/StyleFactory';
+import { themeService } from '../../ui/theme/ThemeService';
+import { Icon } from '../../ui/components/base/Icon';
+import { useHover } from '../../ui/components/base/useHover';
+import { useKnowledgeOperations } from '../../knowledge/useKnowledgeOperations';
 import { copyMessageToClipboard } from './copyMessageToClipboard';
 import type { DisplayMessage } from './displayMessage';
 

@@ -1,5 +1,5 @@
-import { styleFactory } from '../../styles/StyleFactory';
-import { MessageList } from '../messages/MessageList';
+import { styleFactory } from '../ui/styles/StyleFactory';
+import { MessageList } from './messages/MessageList';
 import { ChatInput } from './ChatInput';
 
 export interface ChatAreaProps {

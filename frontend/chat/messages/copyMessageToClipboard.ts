@@ -1,5 +1,5 @@
-import { handleError } from '../../../data/errors/ErrorHandlingService';
-import { createLogger } from '../../../data/logging/logger';
+import { handleError } from '../../data/errors/ErrorHandlingService';
+import { createLogger } from '../../data/logging/logger';
 
 const log = createLogger('MessageActions');
 

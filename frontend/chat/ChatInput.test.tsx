@@ -1,8 +1,8 @@
-import '../../testing';
+import '../ui/testing';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useChatStore } from '../../../data/chat/chatStore';
-import { useUIStore } from '../../stores/uiStore';
+import { useChatStore } from '../data/chat/chatStore';
+import { useUIStore } from '../ui/stores/uiStore';
 import { ChatInput } from './ChatInput';
 
 beforeEach(() => {

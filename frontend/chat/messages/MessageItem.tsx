@@ -1,9 +1,9 @@
 import { memo, useState } from 'react';
-import { MessageCollaborationPanel } from '../../../agent/collaboration/CollaborationPanel';
-import { useStreamingMessage } from '../../../agent/streaming/streamingStore';
-import { styleFactory } from '../../styles/StyleFactory';
-import { Avatar } from '../avatar/Avatar';
-import { MarkdownRenderer } from '../markdown/MarkdownRenderer';
+import { MessageCollaborationPanel } from '../../agent/collaboration/CollaborationPanel';
+import { useStreamingMessage } from '../../agent/streaming/streamingStore';
+import { styleFactory } from '../../ui/styles/StyleFactory';
+import { Avatar } from '../../ui/components/avatar/Avatar';
+import { MarkdownRenderer } from '../../ui/components/markdown/MarkdownRenderer';
 import type { DisplayMessage } from './displayMessage';
 import { AIMessageActions, UserMessageActions } from './MessageActions';
 import { MessageBubble } from './MessageBubble';

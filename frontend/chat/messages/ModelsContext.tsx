@@ -1,5 +1,5 @@
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
-import type { ModelRecord } from '../../../data/models/types';
+import type { ModelRecord } from '../../data/models/types';
 
 export interface ModelsContextValue {
   models: ModelRecord[];

@@ -1,7 +1,7 @@
 import { memo, useEffect, useMemo, useRef } from 'react';
-import { useChatStore } from '../../../data/chat/chatStore';
-import type { Message } from '../../../data/chat/types';
-import { styleFactory } from '../../styles/StyleFactory';
+import { useChatStore } from '../../data/chat/chatStore';
+import type { Message } from '../../data/chat/types';
+import { styleFactory } from '../../ui/styles/StyleFactory';
 import { useMessageGroups } from './groupMessages';
 import { MessageGroupItem } from './MessageGroupItem';
 import { useMessageListScroll } from './useMessageListScroll';

@@ -1,11 +1,11 @@
-import '../../testing';
+import '../../ui/testing';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { StreamingStore } from '../../../agent/streaming/streamingStore';
-import { useChatStore } from '../../../data/chat/chatStore';
-import type { Message } from '../../../data/chat/types';
-import type { ModelRecord } from '../../../data/models/types';
-import { installFakeHost } from '../../../test-support/fakeHost';
+import { StreamingStore } from '../../agent/streaming/streamingStore';
+import { useChatStore } from '../../data/chat/chatStore';
+import type { Message } from '../../data/chat/types';
+import type { ModelRecord } from '../../data/models/types';
+import { installFakeHost } from '../../test-support/fakeHost';
 import { MessageItem } from './MessageItem';
 import { MessageList } from './MessageList';
 import { ModelsProvider } from './ModelsContext';

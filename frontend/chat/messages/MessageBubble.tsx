@@ -1,6 +1,6 @@
 import { memo, type CSSProperties, type ReactNode } from 'react';
-import { styleFactory } from '../../styles/StyleFactory';
-import { MarkdownRenderer } from '../markdown/MarkdownRenderer';
+import { styleFactory } from '../../ui/styles/StyleFactory';
+import { MarkdownRenderer } from '../../ui/components/markdown/MarkdownRenderer';
 
 export interface MessageBubbleProps {
   content: string;
