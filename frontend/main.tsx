@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { holdUntilFirstPaint } from './data/app/firstPaint';
-import App from './ui/App';
+import App from './app/App';
 
 const container = document.getElementById('root');
 if (container) {

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { useNavigationStore } from './navigationStore';
 import { initResourceManager, resourceManager } from './ResourceManager';
-import { startupSteps } from '../data/app/startup';
+import { startupSteps } from '../app/startup';
 
 describe('navigation store', () => {
   it('enters a folder and steps out, running the back callback first when one is registered', () => {

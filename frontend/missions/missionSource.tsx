@@ -7,7 +7,7 @@ import { Icon } from '../ui/components/base/Icon';
 import { useHover } from '../ui/components/base/useHover';
 import { NotificationRowHead } from '../ui/components/notifications/NotificationRowHead';
 import { listenAll, type NotificationSource } from '../ui/components/notifications/notificationSource';
-import { recordCurrentView } from '../ui/appSlots';
+import { recordCurrentView } from '../app/appSlots';
 import { styleFactory } from '../ui/styles/StyleFactory';
 import { triggerService } from './TriggerService';
 import type { Mission } from './types';

@@ -9,7 +9,7 @@ import { answer, errorReply, splitBytes, sseText, type FakeProvider, type FakeRe
 import { TEST_KEY, setUpHost, startProvider, type EngineHarness } from '../testing/engineHarness';
 import { AGIOrchestrator } from './AGIOrchestrator';
 import { unifiedAgentOrchestrator } from './UnifiedAgentOrchestrator';
-import { runSend } from '../../ui/sendFlow';
+import { runSend } from '../../app/sendFlow';
 
 let provider: FakeProvider;
 let h: EngineHarness;

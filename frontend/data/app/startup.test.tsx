@@ -7,7 +7,7 @@ import { modelOrchestration } from '../models/ModelOrchestration';
 import { storageProvider } from '../storage/HostStorageProvider';
 import { AppInitializer } from './AppInitializer';
 import { useAppInitialization } from './useAppInitialization';
-import { useChatApp } from './useChatApp';
+import { useChatApp } from '../../app/useChatApp';
 import { useModelState } from './useModelState';
 
 let host: FakeHost;

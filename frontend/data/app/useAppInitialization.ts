@@ -1,6 +1,6 @@
 // Runs the start-up sequence for the root and follows its active conversation.
 import { useCallback } from 'react';
-import { appInitializer } from './startup';
+import { appInitializer } from '../../app/startup';
 import type { AppInitializer } from './AppInitializer';
 
 export interface AppInitializationInput {

@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../test-support/fakeHost';
 import { useDownloadStore, type DownloadTask } from '../../../knowledge/downloads/downloadStore';
 import { NotificationCenter, NotificationCenterView } from './NotificationCenter';
-import { downloadSource } from './downloadSource';
+import { downloadSource } from '../../../knowledge/downloads/downloadSource';
 import type { NotificationSource } from './notificationSource';
 
 const initial = useDownloadStore.getState();

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { afterFirstPaint } from '../../../data/app/firstPaint';
 import { styleFactory } from '../../styles/StyleFactory';
-import { notificationSources } from './notificationSources';
+import { notificationSources } from '../../../app/notificationSources';
 import type { NotificationSource } from './notificationSource';
 
 export function NotificationCenter() {

@@ -1,8 +1,8 @@
 // Everything the application root feeds its views, in one record.
-import { useUIStore } from '../../ui/stores/uiStore';
-import { useConversations } from './useConversations';
-import { useMessages } from './useMessages';
-import { useModelState } from './useModelState';
+import { useUIStore } from '../ui/stores/uiStore';
+import { useConversations } from '../data/app/useConversations';
+import { useMessages } from '../data/app/useMessages';
+import { useModelState } from '../data/app/useModelState';
 
 export function useChatApp() {
   const conversations = useConversations();

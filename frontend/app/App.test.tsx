@@ -1,4 +1,4 @@
-import './testing';
+import '../ui/testing';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as flow from '../agent/messageProcessor';
@@ -6,7 +6,7 @@ import { useChatStore } from '../data/chat/chatStore';
 import { useNavigationStore } from '../knowledge/navigationStore';
 import { installFakeHost, type FakeHost } from '../test-support/fakeHost';
 import { App } from './App';
-import { useUIStore } from './stores/uiStore';
+import { useUIStore } from '../ui/stores/uiStore';
 
 vi.mock('../agent/messageProcessor', async (importOriginal) => {
   const real = await importOriginal<typeof import('../agent/messageProcessor')>();

@@ -1,14 +1,14 @@
 // Downloads in the notification centre: the host's download events kept in the download store, one row a task.
-import { formatBytes } from '../../../data/utils/formatBytes';
+import { formatBytes } from '../../data/utils/formatBytes';
 import type {
   DownloadCompletePayload,
   DownloadErrorPayload,
   DownloadProgressPayload,
-} from '../../../knowledge/downloads/downloadEvents';
-import { useDownloadStore, type DownloadTask } from '../../../knowledge/downloads/downloadStore';
-import { styleFactory } from '../../styles/StyleFactory';
-import { NotificationRowHead } from './NotificationRowHead';
-import { listenAll, type NotificationSource } from './notificationSource';
+} from './downloadEvents';
+import { useDownloadStore, type DownloadTask } from './downloadStore';
+import { styleFactory } from '../../ui/styles/StyleFactory';
+import { NotificationRowHead } from '../../ui/components/notifications/NotificationRowHead';
+import { listenAll, type NotificationSource } from '../../ui/components/notifications/notificationSource';
 
 function startDownloadEvents(): () => void {
   const store = () => useDownloadStore.getState();

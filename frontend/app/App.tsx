@@ -2,17 +2,17 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEv
 import { addUserMessage, processMessage } from '../agent/messageProcessor';
 import { afterFirstPaint, firstScreenCommitted } from '../data/app/firstPaint';
 import { useAppInitialization } from '../data/app/useAppInitialization';
-import { useChatApp } from '../data/app/useChatApp';
+import { useChatApp } from './useChatApp';
 import { useChatStore } from '../data/chat/chatStore';
 import { ModelManager } from '../extensions/models/ModelManager';
 import { KnowledgePageSlot, NotificationCenterSlot, recordCurrentView } from './appSlots';
 import { ChatArea } from '../chat/ChatArea';
-import { WindowControls } from './components/layout/WindowControls';
+import { WindowControls } from '../ui/components/layout/WindowControls';
 import { ModelsProvider } from '../chat/messages/ModelsContext';
-import { Sidebar } from './components/sidebar/Sidebar';
-import { Toolbar } from './components/sidebar/Toolbar';
-import { injectPageStyles } from './pageStyles';
-import { styleFactory } from './styles/StyleFactory';
+import { Sidebar } from '../ui/components/sidebar/Sidebar';
+import { Toolbar } from '../ui/components/sidebar/Toolbar';
+import { injectPageStyles } from '../ui/pageStyles';
+import { styleFactory } from '../ui/styles/StyleFactory';
 import { runSend } from './sendFlow';
 
 injectPageStyles();
