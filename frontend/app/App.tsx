@@ -3,9 +3,14 @@ import { addUserMessage, processMessage } from '../agent/messageProcessor';
 import { afterFirstPaint, firstScreenCommitted } from '../data/app/firstPaint';
 import { useAppInitialization } from '../data/app/useAppInitialization';
 import { useChatApp } from './useChatApp';
+import { appInitializer } from './startup';
 import { useChatStore } from '../data/chat/chatStore';
 import { ModelManager } from '../extensions/models/ModelManager';
-import { KnowledgePageSlot, NotificationCenterSlot, recordCurrentView } from './appSlots';
+import { KnowledgePageSlot, NotificationCenterSlot } from './appSlots';
+import { recordCurrentView } from './currentView';
+// These register with the layers below: the run's plugins and what one subsystem lends another.
+import './runPlugins';
+import './services';
 import { ChatArea } from '../chat/ChatArea';
 import { WindowControls } from '../ui/components/layout/WindowControls';
 import { ModelsProvider } from '../chat/messages/ModelsContext';
@@ -39,12 +44,10 @@ export function App() {
     deleteModel,
   } = useChatApp();
   const setLoading = useChatStore((s) => s.setLoading);
-  const { initializeApp, handleConversationChange } = useAppInitialization({
-    loadConversations,
-    refreshModels,
-    loadMessages,
-    activeConversationId,
-  });
+  const { initializeApp, handleConversationChange } = useAppInitialization(
+    { loadConversations, refreshModels, loadMessages, activeConversationId },
+    appInitializer,
+  );
 
   // The send in progress is the root's own: the store's loading flag also follows message loads.
   const controllerRef = useRef<AbortController | null>(null);

@@ -1,19 +1,14 @@
 // Places in the window that neighbouring subsystems fill; each becomes one import when it lands.
-import { useNavigationStore } from '../knowledge/navigationStore';
 import { UnifiedKnowledgeManager } from '../knowledge/views/UnifiedKnowledgeManager';
-import { NotificationCenter } from '../ui/components/notifications/NotificationCenter';
+import { NotificationCenterView } from '../ui/components/notifications/NotificationCenter';
+import { notificationSources } from './notificationSources';
 
 /** The title bar's notification centre (downloads and missions). */
 export function NotificationCenterSlot() {
-  return <NotificationCenter />;
+  return <NotificationCenterView sources={notificationSources} />;
 }
 
 /** The knowledge page. */
 export function KnowledgePageSlot({ onDocumentsChanged }: { onDocumentsChanged: () => void }) {
   return <UnifiedKnowledgeManager onDocumentsChanged={onDocumentsChanged} />;
-}
-
-/** Records which page is shown for the navigation store. */
-export function recordCurrentView(view: 'chat' | 'models' | 'knowledge'): void {
-  useNavigationStore.getState().setCurrentView(view);
 }

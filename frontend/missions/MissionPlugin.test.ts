@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../test-support/fakeHost';
 import { installFakeMissions, makeMission, NOT_READY, type FakeMissionHost } from '../test-support/fakeMissions';
-import { createRunPlugins } from '../agent/tools/runPlugins';
+import { createRunPlugins } from '../app/runPlugins';
 import type { ToolExecutionContext } from '../agent/tools/types';
 import { MissionPlugin, REGISTER_MISSION_DESCRIPTION } from './MissionPlugin';
 

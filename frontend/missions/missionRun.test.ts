@@ -7,6 +7,7 @@ import { answer, type FakeProvider } from '../agent/testing/fakeProvider.mjs';
 import { setUpHost, startProvider, type EngineHarness } from '../agent/testing/engineHarness';
 import { makeMission } from '../test-support/fakeMissions';
 import { missionExecutionService } from './MissionExecutionService';
+import '../app/runPlugins';
 
 let provider: FakeProvider;
 let h: EngineHarness;

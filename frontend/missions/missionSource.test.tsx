@@ -5,7 +5,7 @@ import { installFakeHost, type FakeHost } from '../test-support/fakeHost';
 import { installFakeMissions, makeMission, NOT_READY, type FakeMissionHost } from '../test-support/fakeMissions';
 import { useChatStore } from '../data/chat/chatStore';
 import { useDownloadStore } from '../knowledge/downloads/downloadStore';
-import { NotificationCenter } from '../ui/components/notifications/NotificationCenter';
+import { NotificationCenterSlot } from '../app/appSlots';
 import { useActiveMissions } from './missionSource';
 
 let host: FakeHost;
@@ -26,7 +26,7 @@ const rowTexts = () => screen.queryAllByTestId('mission-row').map((r) => r.textC
 
 async function mountedWith(list: ReturnType<typeof makeMission>[]) {
   for (const m of list) missions.missions.set(m.id, m);
-  const view = render(<NotificationCenter />);
+  const view = render(<NotificationCenterSlot />);
   await waitFor(() => expect(host.callsOf('list_missions')).toHaveLength(1));
   return view;
 }

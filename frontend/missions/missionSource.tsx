@@ -1,5 +1,6 @@
 // Missions in the notification centre: the active missions, fetched when the centre mounts and
 // again on every "mission-changed", one row each that opens its conversation or deletes it.
+// Showing the chat page is the root's business: it hands the source how.
 import { create } from 'zustand';
 import { coalesced } from '../data/utils/coalesce';
 import { useChatStore } from '../data/chat/chatStore';
@@ -7,7 +8,6 @@ import { Icon } from '../ui/components/base/Icon';
 import { useHover } from '../ui/components/base/useHover';
 import { NotificationRowHead } from '../ui/components/notifications/NotificationRowHead';
 import { listenAll, type NotificationSource } from '../ui/components/notifications/notificationSource';
-import { recordCurrentView } from '../app/appSlots';
 import { styleFactory } from '../ui/styles/StyleFactory';
 import { triggerService } from './TriggerService';
 import type { Mission } from './types';
@@ -50,12 +50,12 @@ export function missionTypeLabel(mission: Mission): string {
   return 'Cron';
 }
 
-function MissionRow({ mission, onClose }: { mission: Mission; onClose(): void }) {
+function MissionRow({ mission, onClose, showChat }: { mission: Mission; onClose(): void; showChat(): void }) {
   const s = styleFactory.layout.createNotificationCenterStyles();
   const { isHovered, bind } = useHover();
   const prompt = mission.workflow?.prompt ?? '';
   const open = () => {
-    recordCurrentView('chat');
+    showChat();
     useChatStore.getState().selectConversation(mission.conversation_id);
     onClose();
   };
@@ -74,12 +74,12 @@ function MissionRow({ mission, onClose }: { mission: Mission; onClose(): void })
   );
 }
 
-function MissionRows({ onClose }: { onClose(): void }) {
+function MissionRows({ onClose, showChat }: { onClose(): void; showChat(): void }) {
   const missions = useActiveMissions((st) => st.missions);
   return (
     <>
       {missions.map((mission) => (
-        <MissionRow key={mission.id} mission={mission} onClose={onClose} />
+        <MissionRow key={mission.id} mission={mission} onClose={onClose} showChat={showChat} />
       ))}
     </>
   );
@@ -99,10 +99,13 @@ function startMissionEvents(): () => void {
   };
 }
 
-export const missionSource: NotificationSource = {
-  key: 'missions',
-  start: startMissionEvents,
-  useHasRows: () => useActiveMissions((st) => st.missions.length > 0),
-  button: { icon: <Icon name="alarm" size={16} color="#52c41a" />, title: '任务' },
-  Rows: MissionRows,
-};
+/** The missions' source; `showChat` brings the chat page forward before a row opens its conversation. */
+export function createMissionSource(showChat: () => void): NotificationSource {
+  return {
+    key: 'missions',
+    start: startMissionEvents,
+    useHasRows: () => useActiveMissions((st) => st.missions.length > 0),
+    button: { icon: <Icon name="alarm" size={16} color="#52c41a" />, title: '任务' },
+    Rows: ({ onClose }) => <MissionRows onClose={onClose} showChat={showChat} />,
+  };
+}

@@ -6,7 +6,7 @@ import { createYielder } from '../streaming/yieldToPage';
 import type { AgentRunRequest, AgentRunResult } from '../messageProcessor/types';
 import { modelOrchestration } from '../../data/models/ModelOrchestration';
 import { AGIOrchestrator } from './AGIOrchestrator';
-import { businessDependencies } from '../../knowledge/businessDependencies';
+import { runBusinessDependencies } from '../tools/runPlugins';
 import { isRoundStart, roundSeparator } from './roundText';
 
 export const NO_MODEL_ERROR = '请先添加模型。点击侧边栏的模型图标添加您的 AI 模型。';
@@ -183,7 +183,13 @@ export class UnifiedAgentOrchestrator {
 export const createAgentOrchestrator: OrchestratorFactory = async ({ conversationId, messageId, userMessageId }) => {
   const mainModel = await modelOrchestration.getSelectedModel();
   if (!mainModel) throw new Error(NO_MODEL_ERROR);
-  return AGIOrchestrator.create({ mainModel, sessionId: conversationId, messageId, userMessageId, businessDependencies });
+  return AGIOrchestrator.create({
+    mainModel,
+    sessionId: conversationId,
+    messageId,
+    userMessageId,
+    businessDependencies: runBusinessDependencies(),
+  });
 };
 
 export const unifiedAgentOrchestrator = new UnifiedAgentOrchestrator();

@@ -10,6 +10,7 @@ import { TEST_KEY, setUpHost, startProvider, type EngineHarness } from '../testi
 import { AGIOrchestrator } from './AGIOrchestrator';
 import { unifiedAgentOrchestrator } from './UnifiedAgentOrchestrator';
 import { runSend } from '../../app/sendFlow';
+import '../../app/runPlugins';
 
 let provider: FakeProvider;
 let h: EngineHarness;

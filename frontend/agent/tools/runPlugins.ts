@@ -1,29 +1,32 @@
-// What every agent run gets besides call_model: the plugins of the other subsystems, in the
-// order they are registered, and the enabled skills for the system prompts. Each subsystem
-// adds its plugin here as one entry.
+// What every agent run gets besides call_model, from the subsystems above the agent: their
+// plugins, the enabled skills for the system prompts and what the business tools are handed.
+// The application root registers them once; until then a run has the agent's own tools only.
 import type { BaseToolPlugin } from './BaseToolPlugin';
 import type { PromptSkill } from '../prompts/promptTemplates';
-import { BusinessToolsPlugin } from '../../knowledge/BusinessToolsPlugin';
-import { LocalFileSystemPlugin } from '../../knowledge/localFileSystem/LocalFileSystemPlugin';
-import { getMCPPlugin } from '../../extensions/mcp/MCPPlugin';
-import { MissionPlugin } from '../../missions/MissionPlugin';
-import { getSkillsManager } from '../../extensions/skills/SkillsManager';
-import { SkillsPlugin } from '../../extensions/skills/SkillsPlugin';
 
-/** Plugins after "agi-tools", in registration order; new per run unless shared. */
-export function createRunPlugins(): BaseToolPlugin[] {
-  return [
-    new BusinessToolsPlugin(),
-    new LocalFileSystemPlugin(),
-    getMCPPlugin(),
-    new MissionPlugin(),
-    new SkillsPlugin(),
-  ];
+export interface RunPlugins {
+  /** Plugins after "agi-tools", in registration order; new per run unless shared. */
+  create(): BaseToolPlugin[];
+  /** The enabled skills as the prompts list them. */
+  loadSkills(): Promise<PromptSkill[]>;
+  /** Handed to the "business-tools" plugin of every run. */
+  businessDependencies?: unknown;
 }
 
-/** The enabled skills as the prompts list them. */
-export async function loadEnabledSkills(): Promise<PromptSkill[]> {
-  const manager = getSkillsManager();
-  if (!manager.isInitialized()) await manager.initialize();
-  return manager.getEnabledSkills().map((s) => ({ name: s.name, description: s.description }));
+let registered: RunPlugins = { create: () => [], loadSkills: async () => [] };
+
+export function registerRunPlugins(plugins: RunPlugins): void {
+  registered = plugins;
+}
+
+export function createRunPlugins(): BaseToolPlugin[] {
+  return registered.create();
+}
+
+export function loadEnabledSkills(): Promise<PromptSkill[]> {
+  return registered.loadSkills();
+}
+
+export function runBusinessDependencies(): unknown {
+  return registered.businessDependencies;
 }

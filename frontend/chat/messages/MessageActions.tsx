@@ -3,9 +3,9 @@ import { styleFactory } from '../../ui/styles/StyleFactory';
 import { themeService } from '../../ui/theme/ThemeService';
 import { Icon } from '../../ui/components/base/Icon';
 import { useHover } from '../../ui/components/base/useHover';
-import { useKnowledgeOperations } from '../../knowledge/useKnowledgeOperations';
 import { copyMessageToClipboard } from './copyMessageToClipboard';
 import type { DisplayMessage } from './displayMessage';
+import { registeredSaveReply, type SaveReply } from './saveReply';
 
 const COPIED_MS = 1500;
 const SAVED_MS = 1500;
@@ -80,12 +80,11 @@ export function replyDocumentTitle(now: Date): string {
 }
 
 /** Saves the reply as a new text document at the knowledge base's top level. */
-export function SaveToKnowledgeButton({ message }: { message: DisplayMessage }) {
-  const { createDocument } = useKnowledgeOperations();
-  const [saved, save] = useConfirmedAction(async () => {
-    const answer = await createDocument('txt', null, { filename: replyDocumentTitle(new Date()), content: message.content });
-    return answer.success; // a failure is reported by the knowledge operations
-  }, SAVED_MS);
+export function SaveToKnowledgeButton({ message, saveReply }: { message: DisplayMessage; saveReply: SaveReply }) {
+  const [saved, save] = useConfirmedAction(
+    () => saveReply(replyDocumentTitle(new Date()), message.content), // a failure is reported by the service
+    SAVED_MS,
+  );
   return <ActionButton title={saved ? '已保存' : '保存到知识库'} icon={saved ? 'check' : 'folder'} onClick={save} />;
 }
 
@@ -106,10 +105,11 @@ function ActionRow({ align, children }: { align: 'left' | 'right'; children: Rea
 }
 
 export function AIMessageActions({ message }: { message: DisplayMessage }) {
+  const saveReply = registeredSaveReply();
   return (
     <ActionRow align="left">
       <CopyMessageButton message={message} />
-      <SaveToKnowledgeButton message={message} />
+      {saveReply && <SaveToKnowledgeButton message={message} saveReply={saveReply} />}
     </ActionRow>
   );
 }

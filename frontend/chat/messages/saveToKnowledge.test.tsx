@@ -3,9 +3,10 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DisplayMessage } from './displayMessage';
 import { AIMessageActions, replyDocumentTitle } from './MessageActions';
+import '../../app/services';
 
 const createDocument = vi.hoisted(() => vi.fn());
-vi.mock('../../knowledge/useKnowledgeOperations', () => ({ useKnowledgeOperations: () => ({ createDocument }) }));
+vi.mock('../../knowledge/useKnowledgeOperations', () => ({ createKnowledgeOperations: () => ({ createDocument }) }));
 
 const reply = { id: 'a1', role: 'assistant', content: '## 结果\n\n你好' } as DisplayMessage;
 const button = () => screen.getAllByRole('button')[1];

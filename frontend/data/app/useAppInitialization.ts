@@ -1,6 +1,5 @@
-// Runs the start-up sequence for the root and follows its active conversation.
+// Runs the root's start-up sequence (its steps are the root's list) and follows its active conversation.
 import { useCallback } from 'react';
-import { appInitializer } from '../../app/startup';
 import type { AppInitializer } from './AppInitializer';
 
 export interface AppInitializationInput {
@@ -12,7 +11,7 @@ export interface AppInitializationInput {
 
 export function useAppInitialization(
   { loadConversations, refreshModels, loadMessages, activeConversationId }: AppInitializationInput,
-  initializer: AppInitializer = appInitializer,
+  initializer: AppInitializer,
 ) {
   const initializeApp = useCallback(async () => {
     await initializer.initializeApp();

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test-support/fakeHost';
 import { storageProvider } from '../../data/storage/HostStorageProvider';
-import { createRunPlugins, loadEnabledSkills } from '../../agent/tools/runPlugins';
+import { createRunPlugins, loadEnabledSkills } from '../../app/runPlugins';
 import { getSkillsManager, resetSkillsManagerForTests } from './SkillsManager';
 import { SkillsPlugin } from './SkillsPlugin';
 

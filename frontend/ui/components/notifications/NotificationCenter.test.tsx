@@ -4,7 +4,8 @@ import { useState } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../../test-support/fakeHost';
 import { useDownloadStore, type DownloadTask } from '../../../knowledge/downloads/downloadStore';
-import { NotificationCenter, NotificationCenterView } from './NotificationCenter';
+import { NotificationCenterSlot } from '../../../app/appSlots';
+import { NotificationCenterView } from './NotificationCenter';
 import { downloadSource } from '../../../knowledge/downloads/downloadSource';
 import type { NotificationSource } from './notificationSource';
 
@@ -20,7 +21,7 @@ const progress = (id: string, downloaded: number, total: number, percentage: num
 });
 
 async function mounted() {
-  const view = render(<NotificationCenter />);
+  const view = render(<NotificationCenterSlot />);
   await waitFor(() => expect(host.listenerCount()).toBe(4)); // the three download events and "mission-changed"
   return view;
 }
@@ -115,7 +116,7 @@ describe('NotificationCenter with downloads', () => {
     view.unmount();
     await waitFor(() => expect(host.listenerCount()).toBe(0));
     host.latency = 20;
-    const early = render(<NotificationCenter />);
+    const early = render(<NotificationCenterSlot />);
     early.unmount();
     await new Promise((r) => setTimeout(r, 80));
     expect(host.listenerCount()).toBe(0);

@@ -1,13 +1,9 @@
 // The title bar's notification centre: a button per source with rows, and one dropdown listing them all.
+// Which sources there are is the root's list.
 import { useEffect, useRef, useState } from 'react';
 import { afterFirstPaint } from '../../../data/app/firstPaint';
 import { styleFactory } from '../../styles/StyleFactory';
-import { notificationSources } from '../../../app/notificationSources';
 import type { NotificationSource } from './notificationSource';
-
-export function NotificationCenter() {
-  return <NotificationCenterView sources={notificationSources} />;
-}
 
 /** The centre over a fixed list of sources (the list must not change while mounted). */
 export function NotificationCenterView({ sources }: { sources: readonly NotificationSource[] }) {
