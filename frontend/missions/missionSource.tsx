@@ -1,6 +1,6 @@
 // Missions in the notification centre: the active missions, fetched when the centre mounts and
 // again on every "mission-changed", one row each that opens its conversation or deletes it.
-// Showing the chat page is the root's business: it hands the source how.
+// Which page the window records as shown is the root's business: it hands the source a callback.
 import { create } from 'zustand';
 import { coalesced } from '../data/utils/coalesce';
 import { useChatStore } from '../data/chat/chatStore';
@@ -99,7 +99,7 @@ function startMissionEvents(): () => void {
   };
 }
 
-/** The missions' source; `showChat` brings the chat page forward before a row opens its conversation. */
+/** The missions' source; a row calls `showChat` (the chat page is now current) as it opens its conversation. */
 export function createMissionSource(showChat: () => void): NotificationSource {
   return {
     key: 'missions',
