@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
-import { addUserMessage, processMessage } from '../agent/messageProcessor';
+import type { ProcessMessageArgs, SendInputArgs } from '../agent/messageProcessor';
 import { afterFirstPaint, firstScreenCommitted } from '../data/app/firstPaint';
 import { useAppInitialization } from '../data/app/useAppInitialization';
 import { useChatApp } from '../data/app/useChatApp';
 import { useChatStore } from '../data/chat/chatStore';
-import { ModelManager } from '../extensions/models/ModelManager';
+import { loadedOnFirstUse } from './loadedOnFirstUse';
 import { KnowledgePageSlot, NotificationCenterSlot, recordCurrentView } from './appSlots';
 import { ChatArea } from './components/chat/ChatArea';
 import { WindowControls } from './components/layout/WindowControls';
@@ -16,6 +16,12 @@ import { styleFactory } from './styles/StyleFactory';
 import { runSend } from './sendFlow';
 
 injectPageStyles();
+
+// The agent engine and the models page are not on the first screen: their code arrives on first use.
+const agentEngine = () => import('../agent/messageProcessor');
+const addUserMessage = async (args: SendInputArgs) => (await agentEngine()).addUserMessage(args);
+const processMessage = async (args: ProcessMessageArgs) => (await agentEngine()).processMessage(args);
+const ModelManager = loadedOnFirstUse(async () => (await import('../extensions/models/ModelManager')).ModelManager);
 
 const fill = { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' } as const;
 

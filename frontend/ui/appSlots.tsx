@@ -1,7 +1,11 @@
 // Places in the window that neighbouring subsystems fill; each becomes one import when it lands.
 import { useNavigationStore } from '../knowledge/navigationStore';
-import { UnifiedKnowledgeManager } from '../knowledge/views/UnifiedKnowledgeManager';
 import { NotificationCenter } from './components/notifications/NotificationCenter';
+import { loadedOnFirstUse } from './loadedOnFirstUse';
+
+const UnifiedKnowledgeManager = loadedOnFirstUse(
+  async () => (await import('../knowledge/views/UnifiedKnowledgeManager')).UnifiedKnowledgeManager,
+);
 
 /** The title bar's notification centre (downloads and missions). */
 export function NotificationCenterSlot() {
