@@ -183,8 +183,12 @@ void prepare_web_shell() {
     // Without a GPU, GL is Mesa's software rasterizer, which compiles every drawing program anew with LLVM
     // in each start: the first frames then wait for the compiler. Skia's own CPU painter needs none.
     // A choice made in the environment is kept.
+    bool gpu = false;
     std::error_code ec;
-    const bool gpu = std::filesystem::exists("/dev/dri/renderD128", ec) || std::filesystem::exists("/dev/dri/card0", ec);
+    for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) gpu = true;
+    }
     if (!gpu) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
 }
 
