@@ -4,8 +4,9 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 
-// The host embeds exactly one page, one script and the public images: styles travel inside
-// the script, and the script is named after the first 8 hex digits of its content's SHA-256.
+// The host embeds the page, its entry script, the parts that script loads later and the public images:
+// styles travel inside the entry script, which is named after the first 8 hex digits of its content's
+// SHA-256; the parts that import from it are told its new name.
 function singleScriptBundle(): Plugin {
   return {
     name: 'corvane-single-script',
@@ -38,6 +39,13 @@ function singleScriptBundle(): Plugin {
         const newName = `assets/index-${hash}.js`;
         delete bundle[oldName];
         this.emitFile({ type: 'asset', fileName: newName, source: code });
+        const oldBase = `./${oldName.slice(oldName.lastIndexOf('/') + 1)}`;
+        const newBase = `./${newName.slice(newName.lastIndexOf('/') + 1)}`;
+        for (const item of Object.values(bundle)) {
+          if (item.type === 'chunk' && item.imports.includes(oldName)) {
+            item.code = item.code.split(`"${oldBase}"`).join(`"${newBase}"`);
+          }
+        }
         const html = bundle['index.html'];
         if (html && html.type === 'asset') {
           const text = typeof html.source === 'string' ? html.source : Buffer.from(html.source).toString('utf8');
@@ -78,8 +86,9 @@ export default defineConfig({
     sourcemap: false,
     rolldownOptions: {
       output: {
-        codeSplitting: false,
+        // Pages and engines that the first screen does not show are parts of their own, loaded on first use.
         entryFileNames: 'assets/index.js',
+        chunkFileNames: 'assets/[name]-[hash].js',
       },
     },
   },

@@ -8,6 +8,18 @@
   const at = { script: performance.now() };
   mark('script');
   const twoFrames = (next) => requestAnimationFrame(() => requestAnimationFrame(next));
+  // Stretches of at least 30 ms in which the page's thread ran no timer (script, style, layout, paint),
+  // from the page script to the frame mark: [start, length] in page time.
+  const busy = [];
+  let last = performance.now();
+  let probing = true;
+  const probe = () => {
+    const now = performance.now();
+    if (now - last >= 30) busy.push([Math.round(last), Math.round(now - last)]);
+    last = now;
+    if (probing) setTimeout(probe, 0);
+  };
+  setTimeout(probe, 0);
   document.addEventListener('DOMContentLoaded', () => { at.domContentLoaded = performance.now(); mark('domContentLoaded'); });
   const watch = new MutationObserver(() => {
     if (at.app === undefined && document.querySelector('[data-testid="app"]')) {
@@ -21,6 +33,7 @@
       mark('ready');
       twoFrames(() => {
         at.frame = performance.now();
+        probing = false;
         const nav = performance.getEntriesByType('navigation')[0];
         const script = performance.getEntriesByType('resource').find((r) => /\/assets\/index-[^/]*\.js$/.test(r.name));
         const paint = Object.fromEntries(performance.getEntriesByType('paint').map((p) => [p.name, p.startTime]));
@@ -33,6 +46,7 @@
           bundle: script && { fetchStart: round(script.fetchStart), responseEnd: round(script.responseEnd),
             decodedBodySize: script.decodedBodySize },
           elements: document.getElementsByTagName('*').length,
+          busy,
         }));
       });
     }

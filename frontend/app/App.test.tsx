@@ -69,7 +69,8 @@ describe('App layout', () => {
     expect(useNavigationStore.getState().currentView).toBe('models');
     fireEvent.click(screen.getByTitle('知识库'));
     expect(useUIStore.getState()).toMatchObject({ isAIManagerActive: false, isKnowledgeBaseActive: true });
-    expect(screen.getByTestId('knowledge-manager')).toBeTruthy();
+    // The knowledge page's code arrives on its first showing.
+    expect(await screen.findByTestId('knowledge-manager')).toBeTruthy();
     expect(useNavigationStore.getState().currentView).toBe('knowledge');
     fireEvent.doubleClick(screen.getAllByTestId('chat-item')[0]);
     expect(screen.getByTestId('chat-area')).toBeTruthy();

@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
-import { addUserMessage, processMessage } from '../agent/messageProcessor';
+import type { ProcessMessageArgs, SendInputArgs } from '../agent/messageProcessor';
 import { afterFirstPaint, firstScreenCommitted } from '../data/app/firstPaint';
 import { useAppInitialization } from '../data/app/useAppInitialization';
 import { useChatApp } from './useChatApp';
 import { appInitializer } from './startup';
 import { useChatStore } from '../data/chat/chatStore';
-import { ModelManager } from '../extensions/models/ModelManager';
+import { loadedOnFirstUse } from '../ui/loadedOnFirstUse';
 import { KnowledgePageSlot, NotificationCenterSlot } from './appSlots';
 import { recordCurrentView } from './currentView';
 // These register with the layers below: the run's plugins and what one subsystem lends another.
@@ -21,6 +21,12 @@ import { styleFactory } from '../ui/styles/StyleFactory';
 import { runSend } from './sendFlow';
 
 injectPageStyles();
+
+// The agent engine and the models page are not on the first screen: their code arrives on first use.
+const agentEngine = () => import('../agent/messageProcessor');
+const addUserMessage = async (args: SendInputArgs) => (await agentEngine()).addUserMessage(args);
+const processMessage = async (args: ProcessMessageArgs) => (await agentEngine()).processMessage(args);
+const ModelManager = loadedOnFirstUse(async () => (await import('../extensions/models/ModelManager')).ModelManager);
 
 const fill = { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' } as const;
 

@@ -1,7 +1,11 @@
 // Places in the window that neighbouring subsystems fill; each becomes one import when it lands.
-import { UnifiedKnowledgeManager } from '../knowledge/views/UnifiedKnowledgeManager';
 import { NotificationCenterView } from '../ui/components/notifications/NotificationCenter';
+import { loadedOnFirstUse } from '../ui/loadedOnFirstUse';
 import { notificationSources } from './notificationSources';
+
+const UnifiedKnowledgeManager = loadedOnFirstUse(
+  async () => (await import('../knowledge/views/UnifiedKnowledgeManager')).UnifiedKnowledgeManager,
+);
 
 /** The title bar's notification centre (downloads and missions). */
 export function NotificationCenterSlot() {

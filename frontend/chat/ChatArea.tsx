@@ -1,11 +1,37 @@
+import { lazy, Suspense, useEffect, useState } from 'react';
+import { afterFirstPaint } from '../data/app/firstPaint';
+import { useChatStore } from '../data/chat/chatStore';
 import { styleFactory } from '../ui/styles/StyleFactory';
-import { MessageList } from './messages/MessageList';
 import { ChatInput } from './ChatInput';
 
 export interface ChatAreaProps {
   onSendMessage: (text: string) => void;
   onStopGeneration: () => void;
   sending?: boolean;
+}
+
+// The list is empty on the first screen (no conversation is open yet), and its code brings the Markdown
+// pipeline and the highlighter: it is a part of its own, fetched once that screen has been drawn with the
+// conversations listed, or at once when a conversation is opened before that.
+const MessageListPart = lazy(async () => ({ default: (await import('./messages/MessageList')).MessageList }));
+let listShown = false;
+
+function MessageList() {
+  const opened = useChatStore((s) => s.activeConversationId !== null);
+  const listed = useChatStore((s) => s.conversationsLoaded);
+  const [drawn, setDrawn] = useState(listShown);
+  useEffect(() => {
+    if (drawn || !listed) return;
+    afterFirstPaint(() => requestAnimationFrame(() => requestAnimationFrame(() => setDrawn(true))));
+  }, [drawn, listed]);
+  const shown = listShown || opened || drawn;
+  if (shown) listShown = true;
+  if (!shown) return null;
+  return (
+    <Suspense fallback={null}>
+      <MessageListPart />
+    </Suspense>
+  );
 }
 
 export function ChatArea({ onSendMessage, onStopGeneration, sending }: ChatAreaProps) {

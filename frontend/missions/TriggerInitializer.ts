@@ -3,7 +3,6 @@ import { invoke } from '../bridge';
 import { useChatStore } from '../data/chat/chatStore';
 import { createLogger } from '../data/logging/logger';
 import { storageProvider } from '../data/storage/HostStorageProvider';
-import { missionExecutionService } from './MissionExecutionService';
 import { triggerService } from './TriggerService';
 import type { Mission } from './types';
 
@@ -58,6 +57,8 @@ export async function onMissionTriggered(mission: Mission): Promise<void> {
       held.delete(mission.id);
     }
   }
+  // The runner brings the whole agent engine: its code arrives with the first fired mission, not at start-up.
+  const { missionExecutionService } = await import('./MissionExecutionService');
   await missionExecutionService.executeMission(mission);
 }
 

@@ -149,6 +149,7 @@ AppContext build_on_settings_thread(std::span<const EmbeddedAsset> assets) {
 }  // namespace
 
 void run(int argc, char** argv) {
+    platform::prepare_web_shell();
     if (sodium_init() < 0) {
         std::fprintf(stderr, "failed to start: the random number source is unavailable\n");
         end_process(101);

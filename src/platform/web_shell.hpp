@@ -54,6 +54,10 @@ inline constexpr std::string_view kScheme = "corvane";
 inline constexpr std::string_view kHost = "localhost";
 inline constexpr std::string_view kMessageHandler = "corvane";
 
+// Sets the web view's process-wide switches from what the machine offers; call it before any other
+// thread of the process starts, since it changes the environment the web view's processes inherit.
+void prepare_web_shell();
+
 // Takes the main thread until the window is gone; returns the exit status (0 after a normal close).
 // `argc`/`argv` may hold the toolkit's own options.
 int run_web_shell(int argc, char** argv, const ShellSettings& settings, ShellHooks hooks,

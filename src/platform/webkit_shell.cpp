@@ -3,7 +3,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,19 @@ WebKitWebView* make_view(Shell& shell, WebKitUserContentManager* content) {
 }
 
 }  // namespace
+
+void prepare_web_shell() {
+    // Without a GPU, GL is Mesa's software rasterizer, which compiles every drawing program anew with LLVM
+    // in each start: the first frames then wait for the compiler. Skia's own CPU painter needs none.
+    // A choice made in the environment is kept.
+    bool gpu = false;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) gpu = true;
+    }
+    if (!gpu) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+}
 
 int run_web_shell(int argc, char** argv, const ShellSettings& settings, ShellHooks hooks,
                   std::shared_ptr<ManagedState> state, ShellOptions options) {
