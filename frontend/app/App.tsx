@@ -8,9 +8,9 @@ import { useChatStore } from '../data/chat/chatStore';
 import { loadedOnFirstUse } from '../ui/loadedOnFirstUse';
 import { KnowledgePageSlot, NotificationCenterSlot } from './appSlots';
 import { recordCurrentView } from './currentView';
-// These register with the layers below: the run's plugins and what one subsystem lends another.
-import './runPlugins';
+// What one subsystem lends another registers with the layers below; the run's plugins come with the first run.
 import './services';
+import { registerRunPluginsLoader } from '../agent/tools/runPlugins';
 import { ChatArea } from '../chat/ChatArea';
 import { WindowControls } from '../ui/components/layout/WindowControls';
 import { ModelsProvider } from '../chat/messages/ModelsContext';
@@ -21,6 +21,7 @@ import { styleFactory } from '../ui/styles/StyleFactory';
 import { runSend } from './sendFlow';
 
 injectPageStyles();
+registerRunPluginsLoader(() => import('./runPlugins'));
 
 // The agent engine and the models page are not on the first screen: their code arrives on first use.
 const agentEngine = () => import('../agent/messageProcessor');

@@ -6,7 +6,7 @@ import { createYielder } from '../streaming/yieldToPage';
 import type { AgentRunRequest, AgentRunResult } from '../messageProcessor/types';
 import { modelOrchestration } from '../../data/models/ModelOrchestration';
 import { AGIOrchestrator } from './AGIOrchestrator';
-import { runBusinessDependencies } from '../tools/runPlugins';
+import { runBusinessDependencies, runPluginsLoaded } from '../tools/runPlugins';
 import { isRoundStart, roundSeparator } from './roundText';
 
 export const NO_MODEL_ERROR = '请先添加模型。点击侧边栏的模型图标添加您的 AI 模型。';
@@ -181,6 +181,7 @@ export class UnifiedAgentOrchestrator {
 
 /** The main model is whatever is selected when the run starts; the request's model id only labels the reply. */
 export const createAgentOrchestrator: OrchestratorFactory = async ({ conversationId, messageId, userMessageId }) => {
+  await runPluginsLoaded();
   const mainModel = await modelOrchestration.getSelectedModel();
   if (!mainModel) throw new Error(NO_MODEL_ERROR);
   return AGIOrchestrator.create({

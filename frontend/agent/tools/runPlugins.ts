@@ -19,6 +19,28 @@ export function registerRunPlugins(plugins: RunPlugins): void {
   registered = plugins;
 }
 
+// The root may hand a loader instead, so the plugins' code arrives with the first run, not at start-up.
+let loader: (() => Promise<unknown>) | null = null;
+let loading: Promise<void> | null = null;
+
+export function registerRunPluginsLoader(load: () => Promise<unknown>): void {
+  loader = load;
+  loading = null;
+}
+
+/** Resolves once the registered loader has run; a failed load is tried again by the next run. */
+export function runPluginsLoaded(): Promise<void> {
+  if (!loader) return Promise.resolve();
+  loading ??= loader().then(
+    () => undefined,
+    (error: unknown) => {
+      loading = null;
+      throw error;
+    },
+  );
+  return loading;
+}
+
 export function createRunPlugins(): BaseToolPlugin[] {
   return registered.create();
 }
