@@ -1,0 +1,26 @@
+import js from '@eslint/js';
+import tseslint from 'typescript-eslint';
+import reactHooks from 'eslint-plugin-react-hooks';
+import prettier from 'eslint-config-prettier';
+import globals from 'globals';
+
+export default tseslint.config(
+  { ignores: ['node_modules/', 'dist/'] },
+  { linterOptions: { reportUnusedDisableDirectives: 'error' } },
+  js.configs.recommended,
+  tseslint.configs.recommended,
+  reactHooks.configs.flat.recommended,
+  {
+    rules: {
+      // A dependency left out of an effect is a stale read waiting to happen; one left out on
+      // purpose says so beside the hook.
+      'react-hooks/exhaustive-deps': 'error',
+      // A leading underscore marks a parameter an interface or callback shape requires but this body ignores.
+      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
+    },
+  },
+  // The plain-JS scripts (image generator, fake provider) run under Node.
+  { files: ['**/*.js', '**/*.mjs'], languageOptions: { globals: globals.node } },
+  // Last, so formatting is Prettier's alone.
+  prettier,
+);
