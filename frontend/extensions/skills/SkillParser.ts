@@ -36,7 +36,7 @@ export function parseSkillMd(text: string): { frontmatter: SkillFrontmatter; bod
     data = readYaml(match[1]);
   } catch (error) {
     logger.error('[SkillParser] Failed to parse YAML frontmatter:', error);
-    throw new Error(`Invalid YAML frontmatter: ${messageOf(error)}`);
+    throw new Error(`Invalid YAML frontmatter: ${messageOf(error)}`, { cause: error });
   }
   // A text, a number or a list has no keys: every field then takes its default.
   const fields = data !== null && typeof data === 'object' && !Array.isArray(data) ? (data as Record<string, any>) : {};
@@ -68,7 +68,7 @@ export function generateSkillMd(frontmatter: Partial<SkillFrontmatter>, body: st
     });
   } catch (error) {
     logger.error('[SkillParser] Failed to generate YAML frontmatter:', error);
-    throw new Error(`Failed to generate SKILL.md: ${messageOf(error)}`);
+    throw new Error(`Failed to generate SKILL.md: ${messageOf(error)}`, { cause: error });
   }
   return `---\n${yaml}---\n\n${body}`;
 }

@@ -3,7 +3,6 @@ import { MessageCollaborationPanel } from '../../../agent/collaboration/Collabor
 import { useStreamingMessage } from '../../../agent/streaming/streamingStore';
 import { styleFactory } from '../../styles/StyleFactory';
 import { Avatar } from '../avatar/Avatar';
-import { MarkdownRenderer } from '../markdown/MarkdownRenderer';
 import type { DisplayMessage } from './displayMessage';
 import { AIMessageActions, UserMessageActions } from './MessageActions';
 import { MessageBubble } from './MessageBubble';
