@@ -19,6 +19,12 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
     },
   },
+  // Tests reach into tool schemas, results and recorded requests that the code types as unknown;
+  // a wrong guess there fails the assertion, not the program.
+  {
+    files: ['**/*.test.ts', '**/*.test.tsx', 'test-support/**', 'agent/testing/**'],
+    rules: { '@typescript-eslint/no-explicit-any': 'off' },
+  },
   // The plain-JS scripts (image generator, fake provider) run under Node.
   { files: ['**/*.js', '**/*.mjs'], languageOptions: { globals: globals.node } },
   // Last, so formatting is Prettier's alone.

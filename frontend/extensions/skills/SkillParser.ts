@@ -39,7 +39,7 @@ export function parseSkillMd(text: string): { frontmatter: SkillFrontmatter; bod
     throw new Error(`Invalid YAML frontmatter: ${messageOf(error)}`, { cause: error });
   }
   // A text, a number or a list has no keys: every field then takes its default.
-  const fields = data !== null && typeof data === 'object' && !Array.isArray(data) ? (data as Record<string, any>) : {};
+  const fields = data !== null && typeof data === 'object' && !Array.isArray(data) ? (data as Record<string, unknown>) : {};
   const optional = (key: 'author' | 'homepage' | 'metadata') => (key in fields ? { [key]: fields[key] } : {});
   const frontmatter = {
     name: fields.name || 'Untitled Skill',
