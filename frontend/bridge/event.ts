@@ -7,7 +7,7 @@ export type UnlistenFn = () => void;
 export async function listen<T>(event: string, handler: (e: HostEvent<T>) => void): Promise<UnlistenFn> {
   const internals = getInternals();
   if (!internals) throw NO_HOST_ERROR;
-  const callbackId = internals.transformCallback((message: HostEvent<T>) => handler(message));
+  const callbackId = internals.transformCallback((message) => handler(message as HostEvent<T>));
   let eventId: number;
   try {
     eventId = await invoke<number>('plugin:event|listen', {

@@ -10,7 +10,7 @@ export interface CorvaneInternals {
   invoke(cmd: string, args?: object): Promise<unknown>;
   /** The same call with the text argument `name` carried as a request body (the real host only). */
   invokeBody?(cmd: string, args: Record<string, unknown>, name: string): Promise<unknown>;
-  transformCallback(fn: (message: any) => void, once?: boolean): number;
+  transformCallback(fn: (message: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
 }
 

@@ -20,12 +20,12 @@ function MessageList() {
   const opened = useChatStore((s) => s.activeConversationId !== null);
   const listed = useChatStore((s) => s.conversationsLoaded);
   const [drawn, setDrawn] = useState(listShown);
+  const shown = listShown || opened || drawn;
   useEffect(() => {
+    if (shown) listShown = true;
     if (drawn || !listed) return;
     afterFirstPaint(() => requestAnimationFrame(() => requestAnimationFrame(() => setDrawn(true))));
-  }, [drawn, listed]);
-  const shown = listShown || opened || drawn;
-  if (shown) listShown = true;
+  }, [shown, drawn, listed]);
   if (!shown) return null;
   return (
     <Suspense fallback={null}>

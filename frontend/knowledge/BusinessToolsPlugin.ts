@@ -40,6 +40,7 @@ export function failureText(error: unknown, fallback: string): string {
   return fallback;
 }
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- one table of tools, each reading its own schema's fields
 type Run = (deps: BusinessDependencies, args: any) => Promise<unknown>;
 
 interface ToolSpec {

@@ -63,5 +63,5 @@ export function createKnowledgeOperations(): KnowledgeOperations {
 }
 
 export function useKnowledgeOperations(): KnowledgeOperations {
-  return useMemo(createKnowledgeOperations, []);
+  return useMemo(() => createKnowledgeOperations(), []);
 }

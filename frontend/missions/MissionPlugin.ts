@@ -3,9 +3,12 @@ import { createLogger } from '../data/logging/logger';
 import { BaseToolPlugin } from '../agent/tools/BaseToolPlugin';
 import { ToolCategory, type ToolExecutionContext, type ToolResult } from '../agent/tools/types';
 import { triggerService } from './TriggerService';
-import type { Mission } from './types';
+import type { Mission, MissionRequest } from './types';
 
 const logger = createLogger('MissionPlugin');
+
+/** The fields the model is asked to send; none is sure to be there. */
+type RegisterArgs = Partial<Omit<MissionRequest, 'conversation_id'>>;
 
 export const REGISTER_MISSION_DESCRIPTION = [
   '注册一个定时任务，用于持续监控或定时执行。',
@@ -138,8 +141,8 @@ export class MissionPlugin extends BaseToolPlugin {
     logger.info('[MissionPlugin] Plugin initialized');
   }
 
-  async handleRegisterMission(args: Record<string, any> | null, context: ToolExecutionContext): Promise<ToolResult> {
-    const a = args ?? {};
+  async handleRegisterMission(args: RegisterArgs | null, context: ToolExecutionContext): Promise<ToolResult> {
+    const a: RegisterArgs = args ?? {};
     if (!a.name || !a.trigger_type || !a.prompt) return fail('缺少必要参数：name, trigger_type, prompt');
     if (a.trigger_type === 'interval' && !a.interval_secs) return fail('interval 类型需要提供 interval_secs 参数');
     if (a.trigger_type === 'cron' && !a.cron) return fail('cron 类型需要提供 cron 参数');
@@ -195,7 +198,7 @@ export class MissionPlugin extends BaseToolPlugin {
     });
   }
 
-  async handleCancelMission(args: Record<string, any> | null): Promise<ToolResult> {
+  async handleCancelMission(args: { mission_id?: string } | null): Promise<ToolResult> {
     const missionId = args?.mission_id;
     if (!missionId) return fail('缺少必要参数：mission_id');
     try {

@@ -29,6 +29,13 @@ function providerErrorText(error: unknown): string {
   return JSON.stringify(error) ?? String(error);
 }
 
+/** A piece of a streamed tool call as sent: any member may be missing or of another type. */
+interface ToolCallPart {
+  index?: unknown;
+  id?: unknown;
+  function?: { name?: unknown; arguments?: unknown } | null;
+}
+
 /** Accumulates one answer from its data payloads. */
 class AnswerAccumulator {
   content = '';
@@ -50,7 +57,7 @@ class AnswerAccumulator {
   }
 
   private handleOne(payload: string): void {
-    const data = parsePayload(payload) as Record<string, any> | undefined;
+    const data = parsePayload(payload) as Record<string, unknown> | undefined;
     if (!data || typeof data !== 'object') return;
     // Some servers answer 200 and put their failure into the stream.
     if (!('choices' in data) && 'error' in data && data.error != null) {
@@ -73,7 +80,7 @@ class AnswerAccumulator {
     }
   }
 
-  private mergeToolCall(part: any): void {
+  private mergeToolCall(part: ToolCallPart | null): void {
     if (!part || typeof part !== 'object') return;
     const index = typeof part.index === 'number' ? part.index : 0;
     let entry = this.calls.get(index);

@@ -96,7 +96,7 @@ export class UnifiedAgentOrchestrator {
           runError = null;
           continue;
         }
-        const data = parsePayload(payload) as Record<string, any> | undefined;
+        const data = parsePayload(payload) as Record<string, unknown> | undefined;
         if (data === undefined || data === null || typeof data !== 'object') continue;
         if (isRoundStart(data)) {
           if (content) roundPending = true;

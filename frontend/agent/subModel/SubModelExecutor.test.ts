@@ -7,11 +7,10 @@ import { BaseToolPlugin } from '../tools/BaseToolPlugin';
 import { ToolPlatform } from '../tools/ToolPlatform';
 import { ToolCategory } from '../tools/types';
 import { answer, type FakeProvider } from '../testing/fakeProvider.mjs';
-import { TEST_KEY, setUpHost, startProvider, type EngineHarness } from '../testing/engineHarness';
+import { TEST_KEY, setUpHost, startProvider } from '../testing/engineHarness';
 import { SubModelExecutor } from './SubModelExecutor';
 
 let provider: FakeProvider;
-let h: EngineHarness;
 const main = { modelId: 'main', modelName: 'Main', type: 'main' as const, callDepth: 0 };
 
 class EchoPlugin extends BaseToolPlugin {
@@ -49,7 +48,7 @@ beforeEach(async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   provider.requests.length = 0;
-  h = await setUpHost(provider, ['main-model']);
+  await setUpHost(provider, ['main-model']);
   await modelOrchestration.addModel({ provider: 'Kimi', modelName: 'Code Expert', apiKey: TEST_KEY, baseUrl: provider.url });
 });
 

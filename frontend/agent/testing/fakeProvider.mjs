@@ -97,7 +97,7 @@ export async function startFakeProvider({ port = 0, handler } = {}) {
     const parts = [];
     for await (const part of req) parts.push(part);
     const raw = Buffer.concat(parts).toString('utf8');
-    let body = null;
+    let body;
     try {
       body = JSON.parse(raw);
     } catch {

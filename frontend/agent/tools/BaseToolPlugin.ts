@@ -72,7 +72,7 @@ export abstract class BaseToolPlugin {
     if (!entry) return { success: false, result: null, error: `Tool not found: ${toolName}` };
     this.logger.debug(`[${this.name}] Executing tool: ${toolName}`);
     try {
-      return await entry.handler(args, context);
+      return await entry.handler(args as never, context);
     } catch (error) {
       this.logger.error(`[${this.name}] Tool execution failed: ${toolName}`, error);
       return { success: false, result: null, error: errorMessage(error) };

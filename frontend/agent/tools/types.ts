@@ -40,7 +40,8 @@ export interface ToolResult {
   duration?: number;
 }
 
-export type ToolHandler = (args: any, context: ToolExecutionContext) => Promise<ToolResult>;
+// `never` lets each handler name the arguments it expects; the model's JSON reaches it unchecked.
+export type ToolHandler = (args: never, context: ToolExecutionContext) => Promise<ToolResult>;
 
 export interface ToolRegistration {
   definition: ToolDefinition;

@@ -3,7 +3,6 @@ import { MessageCollaborationPanel } from '../../agent/collaboration/Collaborati
 import { useStreamingMessage } from '../../agent/streaming/streamingStore';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import { Avatar } from '../../ui/components/avatar/Avatar';
-import { MarkdownRenderer } from '../../ui/components/markdown/MarkdownRenderer';
 import type { DisplayMessage } from './displayMessage';
 import { AIMessageActions, UserMessageActions } from './MessageActions';
 import { MessageBubble } from './MessageBubble';

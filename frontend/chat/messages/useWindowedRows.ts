@@ -53,9 +53,11 @@ export function useWindowedRows(
     const start = viewport > 0 ? fillingStart(ids, count, heightOfId, viewport, gapPx) : Math.max(0, count - FIRST_ROWS);
     return { id: conversationId, count, start, end: count };
   };
+  // eslint-disable-next-line react-hooks/refs -- the list's height at opening is read once, not rendered from
   const [state, setState] = useState<Range>(opening);
   let range = state;
   if (state.id !== conversationId || (state.count === 0 && count > 0)) {
+    // eslint-disable-next-line react-hooks/refs -- as above, for a conversation opened in place
     range = opening();
   } else if (state.count !== count) {
     // Rows came or went: a window at the newest row stays there.
@@ -89,6 +91,8 @@ export function useWindowedRows(
     [ids, rowElements],
   );
 
+  // Rows are measured after every render, whatever changed them.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- its setState is conditional and settles
   useLayoutEffect(() => {
     const el = containerRef.current;
     const rows = rowElements();
@@ -141,7 +145,7 @@ export function useWindowedRows(
         return { ...s, start: from, end: Math.max(to, from + 1) };
       });
     });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- heightOf is new each render but reads only ids and the heights ref
   }, [containerRef, conversationId, count, ids, gapPx, takeAnchor]);
 
   useLayoutEffect(
@@ -151,5 +155,6 @@ export function useWindowedRows(
     [],
   );
 
+  // eslint-disable-next-line react-hooks/refs -- the spacers take the heights measured so far; measuring is not state
   return { start, end, above: span(0, start), below: span(end, count), onScroll };
 }

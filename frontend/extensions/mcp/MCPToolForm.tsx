@@ -24,6 +24,7 @@ export function MCPToolForm({ isOpen, onClose, onSubmit, isLoading, initialData,
   const s = styleFactory.createFormStyles();
 
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- each new import replaces what the form holds, its blanks filled
     setState({
       name: initialData.name ?? '',
       command: initialData.command ?? '',

@@ -25,6 +25,7 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
   }, [logger]);
 
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- reload sets state only after its read resolves
     void reload();
   }, [reload]);
 

@@ -36,10 +36,10 @@ export function parseSkillMd(text: string): { frontmatter: SkillFrontmatter; bod
     data = readYaml(match[1]);
   } catch (error) {
     logger.error('[SkillParser] Failed to parse YAML frontmatter:', error);
-    throw new Error(`Invalid YAML frontmatter: ${messageOf(error)}`);
+    throw new Error(`Invalid YAML frontmatter: ${messageOf(error)}`, { cause: error });
   }
   // A text, a number or a list has no keys: every field then takes its default.
-  const fields = data !== null && typeof data === 'object' && !Array.isArray(data) ? (data as Record<string, any>) : {};
+  const fields = data !== null && typeof data === 'object' && !Array.isArray(data) ? (data as Record<string, unknown>) : {};
   const optional = (key: 'author' | 'homepage' | 'metadata') => (key in fields ? { [key]: fields[key] } : {});
   const frontmatter = {
     name: fields.name || 'Untitled Skill',
@@ -68,7 +68,7 @@ export function generateSkillMd(frontmatter: Partial<SkillFrontmatter>, body: st
     });
   } catch (error) {
     logger.error('[SkillParser] Failed to generate YAML frontmatter:', error);
-    throw new Error(`Failed to generate SKILL.md: ${messageOf(error)}`);
+    throw new Error(`Failed to generate SKILL.md: ${messageOf(error)}`, { cause: error });
   }
   return `---\n${yaml}---\n\n${body}`;
 }

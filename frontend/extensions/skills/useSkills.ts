@@ -18,6 +18,7 @@ export function useSkills(logger: TaggedLogger) {
   }, [logger]);
 
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- reload sets state only after its read resolves
     void reload();
   }, [reload]);
 

@@ -34,11 +34,11 @@ export function useUnifiedDocuments({ onDocumentsChanged }: { onDocumentsChanged
   // The folder shown is always the innermost one entered.
   const currentFolderId = folderPath.length ? folderPath[folderPath.length - 1].id : null;
   const changed = useRef(onDocumentsChanged);
+  // eslint-disable-next-line react-hooks/refs -- the subscription calls the latest callback without subscribing again
   changed.current = onDocumentsChanged;
 
   useEffect(() => {
     let live = true;
-    setLoading(true);
     KnowledgeService.listDocuments()
       .then((items) => {
         if (live) setDocuments(items);

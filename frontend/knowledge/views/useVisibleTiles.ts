@@ -23,6 +23,8 @@ interface Rows {
 export function useVisibleTiles(gridRef: RefObject<HTMLElement | null>, count: number, columns: number, gap: number): TileWindow {
   const [rows, setRows] = useState<Rows | null>(null);
   const total = Math.ceil(count / columns);
+  // The first tile to appear is the first there is to measure.
+  const hasTiles = count > 0;
 
   useLayoutEffect(() => {
     const grid = gridRef.current;
@@ -49,7 +51,7 @@ export function useVisibleTiles(gridRef: RefObject<HTMLElement | null>, count: n
       scroller.removeEventListener('scroll', measure);
       window.removeEventListener('resize', measure);
     };
-  }, [gridRef, total, gap, count > 0]);
+  }, [gridRef, total, gap, hasTiles]);
 
   if (!rows) return { start: 0, end: Math.min(count, FIRST_ROWS * columns), padTop: 0, padBottom: 0 };
   if (rows.pitch === 0) return { start: 0, end: count, padTop: 0, padBottom: 0 };

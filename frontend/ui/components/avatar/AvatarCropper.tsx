@@ -63,6 +63,7 @@ export function AvatarCropper({ imageUrl, onCancel, onConfirm }: AvatarCropperPr
 
   const floor = loaded ? coverFitScale(natural.w, natural.h) : PRE_LOAD_FLOOR;
   const floorRef = useRef(floor);
+  // eslint-disable-next-line react-hooks/refs -- the wheel listener, bound once, reads the latest floor
   floorRef.current = floor;
 
   // React registers wheel listeners as passive; the stage must own its wheel to stop page scrolling.
@@ -92,7 +93,7 @@ export function AvatarCropper({ imageUrl, onCancel, onConfirm }: AvatarCropperPr
     const canvas = document.createElement('canvas');
     canvas.width = OUTPUT;
     canvas.height = OUTPUT;
-    let ctx: CanvasRenderingContext2D | null = null;
+    let ctx: CanvasRenderingContext2D | null;
     try {
       ctx = canvas.getContext('2d');
     } catch {

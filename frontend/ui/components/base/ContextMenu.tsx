@@ -40,6 +40,7 @@ export function ContextMenu({ items, visible, position, onClose }: ContextMenuPr
   const [subHighlighted, setSubHighlighted] = useState<string | null>(null);
   const menuRef = useRef<HTMLDivElement | null>(null);
   const onCloseRef = useRef(onClose);
+  // eslint-disable-next-line react-hooks/refs -- the document listeners, bound while open, call the latest onClose
   onCloseRef.current = onClose;
 
   useEffect(() => {

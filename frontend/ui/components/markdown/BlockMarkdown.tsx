@@ -114,6 +114,9 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   const shown = useRef<Array<string | undefined>>([]);
   // A growing text is split again only from its last groups on.
   const splitter = useRef<((text: string) => string[]) | null>(null);
+  /* eslint-disable react-hooks/refs, react-hooks/purity, react-hooks/immutability --
+     A render is bounded by the clock and skips what the last one showed: the refs are caches and
+     the time read is the budget, neither is state a render is derived from. */
   splitter.current ??= createGroupSplitter(GROUP_CHARS);
   const blocks = splitter.current(content);
   const cache = cacheOf(renderBlock);
@@ -156,6 +159,7 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
     else if (fresh) mounted += text.length;
     return node;
   });
+  /* eslint-enable react-hooks/refs, react-hooks/purity, react-hooks/immutability */
   const nowShown = blocks.map((text, i) => (nodes[i] === undefined ? undefined : text));
   useEffect(() => {
     shown.current = nowShown;

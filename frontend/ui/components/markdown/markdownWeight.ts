@@ -39,7 +39,10 @@ function weigh(text: string): Weight {
       const c = line.charCodeAt(pos);
       if (c === 32) col++;
       else if (c === 9) col += 4 - (col % 4);
-      else if (c === 62 /* > */) quotes++, col++;
+      else if (c === 62 /* > */) {
+        quotes++;
+        col++;
+      }
       else break;
       pos++;
     }

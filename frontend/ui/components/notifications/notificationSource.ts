@@ -22,12 +22,12 @@ export interface Subscriptions {
   stop(): void;
 }
 
-/** Subscribes to host events by name; the handlers get the events' payloads. */
-export function listenAll(handlers: Record<string, (payload: any) => void>): Subscriptions {
+/** Subscribes to host events by name; the handlers get the events' payloads, each typed by its handler. */
+export function listenAll(handlers: Record<string, (payload: never) => void>): Subscriptions {
   let stopped = false;
   const ends: UnlistenFn[] = [];
   const pending = Object.entries(handlers).map(([event, handler]) =>
-    listen(event, (e) => handler(e.payload)).then(
+    listen(event, (e) => handler(e.payload as never)).then(
       (end) => {
         if (stopped) end();
         else ends.push(end);
