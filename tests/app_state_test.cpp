@@ -1,8 +1,8 @@
 // The managed state registered at start-up, and the setup hook.
 #include <gtest/gtest.h>
 
+#include "app/app_state.hpp"
 #include "commands/storage/secret_key_ring.hpp"
-#include "lib/app_state.hpp"
 
 namespace corvane {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <thread>
 
+#include "app/app_state.hpp"
+#include "app/dispatch.hpp"
 #include "commands/mission/scheduler_state.hpp"
-#include "lib/app_state.hpp"
-#include "lib/dispatch.hpp"
 #include "mission_storage/mission_files.hpp"
 #include "scheduler/mission_scheduler.hpp"
 #include "test_support.hpp"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
-#include "lib/app.hpp"
-#include "lib/app_state.hpp"
 #include "platform/child_process.hpp"
+#include "shared/app.hpp"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/mission/scheduler_state.hpp"
-#include "lib/app.hpp"
+#include "shared/app.hpp"
 
 namespace corvane {
 
