@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.hpp"
+#include "commands/mcp/mcp_process.hpp"
+#include "commands/mission/scheduler_state.hpp"
 #include "commands/storage/secret_key_ring.hpp"
 
 namespace corvane {
