@@ -1,7 +1,7 @@
 // The access table: what the window "main" may call, and how a refusal reads.
 #include <gtest/gtest.h>
 
-#include "lib/acl.hpp"
+#include "app/acl.hpp"
 
 namespace corvane::acl {
 namespace {

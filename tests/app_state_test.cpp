@@ -1,8 +1,10 @@
 // The managed state registered at start-up, and the setup hook.
 #include <gtest/gtest.h>
 
+#include "app/app_state.hpp"
+#include "commands/mcp/mcp_process.hpp"
+#include "commands/mission/scheduler_state.hpp"
 #include "commands/storage/secret_key_ring.hpp"
-#include "lib/app_state.hpp"
 
 namespace corvane {
 namespace {
@@ -29,6 +31,7 @@ TEST(AppState, SetupHookStartsTheSchedulerInTheBackground) {
     std::unique_lock lock(slot->mutex);
     ASSERT_TRUE(slot->settled_changed.wait_for(lock, std::chrono::seconds(5), [&] { return slot->settled; }));
     EXPECT_TRUE(slot->scheduler);
+    slot->scheduler.reset();  // the scheduler holds the state that holds it
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <brotli/encode.h>
 
-#include "lib/assets.hpp"
+#include "app/assets.hpp"
 
 namespace corvane {
 namespace {

@@ -1,7 +1,7 @@
 // The decisions of the scheme route that takes a command's large text argument as a request body.
 #include <gtest/gtest.h>
 
-#include "lib/acl.hpp"
+#include "app/acl.hpp"
 #include "platform/command_post.hpp"
 
 namespace corvane::platform {

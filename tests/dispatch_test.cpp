@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
+#include "app/dispatch.hpp"
 #include "commands/storage/secret_key_ring.hpp"
 #include "core/args.hpp"
-#include "lib/dispatch.hpp"
 #include "test_support.hpp"
 
 namespace corvane {

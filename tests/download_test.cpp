@@ -11,11 +11,11 @@
 
 #include <sys/stat.h>
 
+#include "app/dispatch.hpp"
 #include "commands/download/download.hpp"
 #include "commands/download/http_status.hpp"
 #include "core/atomic_file.hpp"
 #include "core/log.hpp"
-#include "lib/dispatch.hpp"
 #include "loopback_http_server.hpp"
 #include "test_support.hpp"
 

@@ -3,9 +3,9 @@
 
 #include <thread>
 
+#include "app/app_state.hpp"
+#include "app/dispatch.hpp"
 #include "commands/mission/scheduler_state.hpp"
-#include "lib/app_state.hpp"
-#include "lib/dispatch.hpp"
 #include "mission_storage/mission_files.hpp"
 #include "scheduler/mission_scheduler.hpp"
 #include "test_support.hpp"
@@ -64,6 +64,9 @@ protected:
         slot->clock = clock;
         state->manage(slot);
     }
+    // The slot holds the scheduler, which holds the app handle and so the state that holds the slot: the
+    // program keeps that for its whole life, a test lets go of it.
+    void TearDown() override { slot->scheduler.reset(); }
 
     // What the start-up task does, with firings run at once on the thread that moves the clock.
     void make_ready() {
@@ -345,6 +348,7 @@ TEST(SchedulerStartUp, SetupStoresAStartedScheduler) {
     ASSERT_TRUE(slot->scheduler);
     EXPECT_EQ(slot->scheduler->get_device_id(), std::nullopt);
     EXPECT_TRUE(slot->scheduler->all_missions().empty());
+    slot->scheduler.reset();  // the scheduler holds the state that holds it
 }
 
 }  // namespace

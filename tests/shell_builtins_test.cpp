@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "lib/internals_script.hpp"
+#include "app/internals_script.hpp"
 #include "platform/builtin_commands.hpp"
 
 namespace corvane::platform {

@@ -1,8 +1,8 @@
 // Which addresses the shell may open.
 #include <gtest/gtest.h>
 
+#include "app/shell_open.hpp"
 #include "core/unicode_word.hpp"
-#include "lib/shell_open.hpp"
 
 namespace corvane {
 namespace {

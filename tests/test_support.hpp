@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "shared/app.hpp"
 
 namespace corvane::test {
 

@@ -1,7 +1,7 @@
 // The command tables each area exports; dispatch merges them.
 #pragma once
 
-#include "lib/command_context.hpp"
+#include "shared/command_context.hpp"
 
 namespace corvane {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app.hpp"
 #include "platform/event_listeners.hpp"
 #include "platform/window.hpp"
+#include "shared/app.hpp"
 
 namespace corvane::platform {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "lib/app.hpp"
+#include "shared/app.hpp"
 
 namespace corvane::platform {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "shared/app.hpp"
 
 namespace corvane::platform {
 

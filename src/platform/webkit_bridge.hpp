@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app.hpp"
 #include "platform/builtin_commands.hpp"
 #include "platform/event_listeners.hpp"
 #include "platform/webkit_scheme.hpp"
+#include "shared/app.hpp"
 
 namespace corvane::platform {
 

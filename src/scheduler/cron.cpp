@@ -198,7 +198,9 @@ std::optional<std::int64_t> CronSchedule::next_local_match(std::int64_t local) c
         if (y > last_year) return std::nullopt;
 
         if (!months_[mo]) {
-            ++mo, d = 1, h = mi = s = 0;
+            // Wrapped here: the day carry above looks the month up before its own wrap would.
+            if (++mo > 12) mo = 1, ++y;
+            d = 1, h = mi = s = 0;
             continue;
         }
         if (!day_matches(y, mo, d)) {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "lib/app.hpp"
 #include "mission_storage/mission.hpp"
 #include "platform/time_zone.hpp"
 #include "scheduler/job_scheduler.hpp"
+#include "shared/app.hpp"
 
 namespace corvane {
 

@@ -2,9 +2,9 @@
 #include <future>
 
 #include "commands/command_tables.hpp"
-#include "commands/data_dir.hpp"
 #include "commands/document/document_file.hpp"
 #include "commands/document/open_document_dialog.hpp"
+#include "data_dir/data_dir.hpp"
 #include "platform/file_dialogs.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/opener.hpp"

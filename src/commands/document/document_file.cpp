@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "commands/data_dir.hpp"
-#include "commands/path_rules.hpp"
 #include "core/base64.hpp"
 #include "core/os_error.hpp"
 #include "core/write_file.hpp"
+#include "data_dir/data_dir.hpp"
+#include "data_dir/path_rules.hpp"
 
 namespace corvane::document {
 

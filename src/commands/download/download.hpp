@@ -9,7 +9,7 @@
 #include "commands/download/http_get.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
-#include "lib/app.hpp"
+#include "shared/app.hpp"
 
 namespace corvane::download {
 

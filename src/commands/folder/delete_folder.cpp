@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "commands/data_dir.hpp"
 #include "core/os_error.hpp"
+#include "data_dir/data_dir.hpp"
 
 namespace corvane::folder {
 

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "commands/data_dir.hpp"
-#include "commands/path_rules.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
+#include "data_dir/data_dir.hpp"
+#include "data_dir/path_rules.hpp"
 
 namespace corvane::folder {
 

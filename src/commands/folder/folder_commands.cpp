@@ -1,9 +1,9 @@
 // Table entries of the folder area: folders and files below the data directory.
 #include "commands/command_tables.hpp"
-#include "commands/data_dir.hpp"
 #include "commands/folder/delete_folder.hpp"
 #include "commands/folder/download_folder.hpp"
 #include "commands/folder/folder_tree.hpp"
+#include "data_dir/data_dir.hpp"
 #include "platform/file_dialogs.hpp"
 #include "platform/known_folders.hpp"
 

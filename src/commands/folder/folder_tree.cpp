@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/data_dir.hpp"
 #include "core/os_error.hpp"
 #include "core/write_file.hpp"
+#include "data_dir/data_dir.hpp"
 
 namespace corvane::folder {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/json.hpp"
-#include "lib/app.hpp"
 #include "platform/child_process.hpp"
+#include "shared/app.hpp"
 
 namespace corvane::mcp {
 

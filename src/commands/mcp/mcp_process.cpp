@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "commands/mcp/mcp_output.hpp"
-#include "lib/command_context.hpp"
 #include "core/log.hpp"
+#include "shared/command_context.hpp"
 
 namespace corvane::mcp {
 

@@ -11,9 +11,8 @@
 
 #include "core/json.hpp"
 #include "core/result.hpp"
-#include "lib/app.hpp"
-#include "lib/app_state.hpp"
 #include "platform/child_process.hpp"
+#include "shared/app.hpp"
 
 namespace corvane {
 
@@ -22,6 +21,12 @@ struct MCPProcess {
     std::unique_ptr<platform::ChildProcess> child;
     std::mutex lock;              // over the child's input and request_id, held while one line is written
     std::uint64_t request_id = 0;  // the last id used
+};
+
+// The MCP process table: process id → process, under a blocking mutex.
+struct MCPProcessState {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<MCPProcess>> processes;
 };
 
 namespace mcp {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "scheduler/clock.hpp"
+#include "shared/app.hpp"
 
 namespace corvane {
 
@@ -24,6 +25,9 @@ struct SchedulerState {
 
 // Ends the start-up: stores the scheduler (none when creating it failed) and wakes whoever waits for it.
 void settle_scheduler(SchedulerState& state, std::shared_ptr<MissionScheduler> scheduler);
+
+// The scheduler start-up task: creates the mission scheduler, starts it and stores it in the slot.
+void setup_scheduler(const AppHandle& app);
 
 // How long init_scheduler waits for the start-up task before it answers without loading.
 inline constexpr std::chrono::seconds kSchedulerReadyWait{30};

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 
-#include "commands/data_dir.hpp"
 #include "core/atomic_file.hpp"
 #include "core/key_lock.hpp"
 #include "core/os_error.hpp"
 #include "core/read_file.hpp"
 #include "core/utf8.hpp"
+#include "data_dir/data_dir.hpp"
 
 namespace corvane::storage {
 

@@ -1,9 +1,9 @@
 // Table entries of the storage area: key/value storage and protected secrets.
 #include "commands/command_tables.hpp"
-#include "commands/data_dir.hpp"
 #include "commands/storage/secret_key_ring.hpp"
 #include "commands/storage/secrets.hpp"
 #include "commands/storage/storage.hpp"
+#include "data_dir/data_dir.hpp"
 
 namespace corvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/internals_script.hpp"
+#include "app/internals_script.hpp"
 
 #include <cctype>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include "core/args.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
-#include "lib/app.hpp"
+#include "shared/app.hpp"
 
 namespace corvane {
 

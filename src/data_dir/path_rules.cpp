@@ -1,4 +1,4 @@
-#include "commands/path_rules.hpp"
+#include "data_dir/path_rules.hpp"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
 // The program's entry: everything happens in run().
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 int main(int argc, char** argv) { corvane::run(argc, argv); }

@@ -1,4 +1,4 @@
-#include "lib/dispatch.hpp"
+#include "app/dispatch.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "commands/command_tables.hpp"
 #include "core/log.hpp"
 #include "core/runtime.hpp"
-#include "lib/command_context.hpp"
+#include "shared/command_context.hpp"
 
 namespace corvane {
 

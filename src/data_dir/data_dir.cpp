@@ -1,4 +1,4 @@
-#include "commands/data_dir.hpp"
+#include "data_dir/data_dir.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Bench-only command: emits `count` events {seq: i} named `event` from one worker thread, then answers null.
 #include "core/args.hpp"
-#include "lib/command_context.hpp"
+#include "shared/command_context.hpp"
 
 namespace corvane {
 

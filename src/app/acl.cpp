@@ -1,4 +1,4 @@
-#include "lib/acl.hpp"
+#include "app/acl.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "lib/app.hpp"
+#include "shared/app.hpp"
 
 namespace corvane {
 

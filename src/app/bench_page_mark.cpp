@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/args.hpp"
-#include "lib/command_context.hpp"
+#include "shared/command_context.hpp"
 
 namespace corvane {
 

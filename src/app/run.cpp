@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <pthread.h>
 #include <sodium.h>
@@ -13,20 +13,20 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/data_dir.hpp"
+#include "app/acl.hpp"
+#include "app/app_state.hpp"
+#include "app/assets.hpp"
+#include "app/dispatch.hpp"
+#include "app/internals_script.hpp"
+#include "app/shell_open.hpp"
 #include "core/atomic_file.hpp"
 #include "core/log.hpp"
 #include "core/runtime.hpp"
-#include "lib/acl.hpp"
-#include "lib/app_state.hpp"
-#include "lib/assets.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/internals_script.hpp"
-#include "lib/settings.hpp"
-#include "lib/shell_open.hpp"
+#include "data_dir/data_dir.hpp"
 #include "platform/gtk_file_dialogs.hpp"
 #include "platform/scripted_dialogs.hpp"
 #include "platform/web_shell.hpp"
+#include "shared/settings.hpp"
 
 namespace corvane {
 

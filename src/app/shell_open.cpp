@@ -1,4 +1,4 @@
-#include "lib/shell_open.hpp"
+#include "app/shell_open.hpp"
 
 #include "core/unicode_word.hpp"
 #include "core/utf8.hpp"
