@@ -11,9 +11,15 @@ TEST(Acl, TableHoldsNinetyFiveGrants) {
     EXPECT_EQ(names.size(), 95u);
     std::map<std::string, int> per_plugin;
     for (auto n : names) per_plugin[std::string(n.substr(0, n.find('|')))]++;
-    EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"plugin:app", 7},    {"plugin:event", 4}, {"plugin:image", 5},
-                                                      {"plugin:menu", 22},  {"plugin:path", 8},  {"plugin:resources", 1},
-                                                      {"plugin:shell", 1},  {"plugin:tray", 11}, {"plugin:webview", 5},
+    EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"plugin:app", 7},
+                                                      {"plugin:event", 4},
+                                                      {"plugin:image", 5},
+                                                      {"plugin:menu", 22},
+                                                      {"plugin:path", 8},
+                                                      {"plugin:resources", 1},
+                                                      {"plugin:shell", 1},
+                                                      {"plugin:tray", 11},
+                                                      {"plugin:webview", 5},
                                                       {"plugin:window", 31}}));
 }
 

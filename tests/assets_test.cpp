@@ -61,7 +61,7 @@ TEST_F(AssetsTest, PathRules) {
              {"", &kPage, "text/html"},
              {"/index.html", &kPage, "text/html"},
              {"index.html", &kPage, "text/html"},
-             {"/index.html/", &kPage, "text/html"},  // one trailing slash removed
+             {"/index.html/", &kPage, "text/html"},     // one trailing slash removed
              {"/%69ndex%2Ehtml", &kPage, "text/html"},  // percent-encoded letters
              {"/assets/index-cada3c50.js", &kScript, "text/javascript"},
              {"/openai.png", &kPng, "image/png"},
@@ -72,7 +72,7 @@ TEST_F(AssetsTest, PathRules) {
              {"/model-logo.png", &kPage, "text/html"},  // unknown: the page, typed by its bytes
              {"/corvane.png", &kPage, "text/html"},
              {"/no/such/thing", &kPage, "text/html"},
-             {"/%ff%fe", &kPage, "text/html"},  // invalid UTF-8 after decoding
+             {"/%ff%fe", &kPage, "text/html"},            // invalid UTF-8 after decoding
              {"/logo-no-sig.png", nullptr, "image/png"},  // bytes unrecognised: the extension decides
          }) {
         auto served = get(c.path);

@@ -9,11 +9,13 @@ namespace {
 
 using namespace std::string_literals;
 
-const AccessCheck kAcl = [](std::string_view command, std::string_view window, std::string_view webview,
-                            bool local) { return acl::check(command, window, webview, local); };
+const AccessCheck kAcl = [](std::string_view command, std::string_view window, std::string_view webview, bool local) {
+    return acl::check(command, window, webview, local);
+};
 const PostPolicy kPolicy{"corvane://localhost", "tok-123", kAcl, "main", "main"};
 
-CommandPost own_post(std::string command, std::string body, std::string args = "%7B%22key%22%3A%22a%2F%E4%B8%AD%22%7D") {
+CommandPost own_post(std::string command, std::string body,
+                     std::string args = "%7B%22key%22%3A%22a%2F%E4%B8%AD%22%7D") {
     CommandPost post;
     post.command = std::move(command);
     post.from_own_view = true;
@@ -43,7 +45,8 @@ TEST(CommandPost, OwnPageGetsItsArgumentsWithTheBodyAsTheTextArgument) {
 
 // A command whose answer may be large comes without a body: every argument is in the header.
 TEST(CommandPost, AnAnswerCommandTakesItsArgumentsFromTheHeaderAlone) {
-    auto decision = decide_command_post(own_post("read_local_file", "", "%7B%22path%22%3A%22%2Fa%2F%E4%B8%AD%22%7D"), kPolicy);
+    auto decision =
+        decide_command_post(own_post("read_local_file", "", "%7B%22path%22%3A%22%2Fa%2F%E4%B8%AD%22%7D"), kPolicy);
     ASSERT_FALSE(decision.refusal) << *decision.refusal;
     EXPECT_EQ(decision.args, (json{{"path", "/a/中"}}));
     auto foreign = own_post("read_local_file", "");

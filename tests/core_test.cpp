@@ -27,18 +27,21 @@ TEST(Base64, RoundTripAndStrictDecoding) {
     }
     EXPECT_EQ(base64::encode("foobar"), "Zm9vYmFy");
     EXPECT_EQ(base64::encode(std::string("\xff\xfe\xfd", 3)), "//79");
-    for (std::string_view bad : {"Zg", "Zg=", "Z===", "Zh==", "Zm9v YmFy", "Zm9v\nYmFy", "Zm=v", "Zm9-", "====",
-                                 "Zm9vYmFy="})
+    for (std::string_view bad :
+         {"Zg", "Zg=", "Z===", "Zh==", "Zm9v YmFy", "Zm9v\nYmFy", "Zm=v", "Zm9-", "====", "Zm9vYmFy="})
         EXPECT_FALSE(base64::decode(bad)) << bad;
 }
 
 TEST(Utf8, Validation) {
     EXPECT_TRUE(utf8::is_valid("plain"));
     EXPECT_TRUE(utf8::is_valid("中文 🔑 \xEF\xBB\xBF"));
-    for (std::string_view bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xE4\xB8",
-                                 "\x80"})
+    for (std::string_view bad :
+         {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xE4\xB8", "\x80"})
         EXPECT_FALSE(utf8::is_valid(bad)) << testing::PrintToString(bad);
-    EXPECT_EQ(utf8::lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf8::lossy("a\xFF"
+                          "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(utf8::lossy("\xE4\xB8"), "\xEF\xBF\xBD");  // a cut sequence is one replacement
     EXPECT_EQ(utf8::lossy("ok"), "ok");
 }

@@ -63,10 +63,10 @@ std::vector<std::int64_t> occurrences(const std::string& expr, std::int64_t from
 }
 
 TEST(Cron, ParsingRefusesWhatIsNotSixFields) {
-    for (const char* bad : {"", "0 */5 * * *", "* * * * * * *", "60 * * * * *", "* 60 * * * *", "* * 24 * * *",
-                            "* * * 0 * *", "* * * 32 * *", "* * * * 13 *", "* * * * * 8", "*/0 * * * * *",
-                            "5-1 * * * * *", "? * * * * *", "a * * * * *", "1,,2 * * * * *", "*/ * * * * *",
-                            "* * * * FOO *", "1-2-3 * * * * *"})
+    for (const char* bad :
+         {"", "0 */5 * * *", "* * * * * * *", "60 * * * * *", "* 60 * * * *", "* * 24 * * *", "* * * 0 * *",
+          "* * * 32 * *", "* * * * 13 *", "* * * * * 8", "*/0 * * * * *", "5-1 * * * * *", "? * * * * *", "a * * * * *",
+          "1,,2 * * * * *", "*/ * * * * *", "* * * * FOO *", "1-2-3 * * * * *"})
         EXPECT_FALSE(CronSchedule::parse(bad)) << bad;
     for (const char* good : {"0 */5 * * * *", " 0  0 9\t* * MON-FRI ", "0 0 0 ? JAN,jul sun", "0 0 0 1 * ?",
                              "5/15 0 0 * * 7", "0 0 0 * * 0-7"})
@@ -109,10 +109,10 @@ print(json.dumps(out))
 
 TEST(Cron, MatchesCroniterAwayFromTransitions) {
     const char* expressions[] = {
-        "*/10 * * * * *",  "0 */5 * * * *",      "30 15 9 * * MON-FRI", "0 0 12 1,15 * *",  "0 0 0 1 JAN,JUL *",
-        "0 0 8 * * 0",     "0 0 8 * * SUN",      "0 0 8 13 * 5",        "0 0 0 29 2 *",     "15-45/10 0 0 * * *",
-        "0 5/20 * * * *",  "0 0 9-17/2 * * 1-5", "0 0 0 * * 6,0",       "0 0 0 31 * *",     "59 59 23 * * *",
-        "0 30 2 * * *",    "0 0 3 * * sat",      "1,2,3 4 5 6 7 *",
+        "*/10 * * * * *", "0 */5 * * * *",      "30 15 9 * * MON-FRI", "0 0 12 1,15 * *", "0 0 0 1 JAN,JUL *",
+        "0 0 8 * * 0",    "0 0 8 * * SUN",      "0 0 8 13 * 5",        "0 0 0 29 2 *",    "15-45/10 0 0 * * *",
+        "0 5/20 * * * *", "0 0 9-17/2 * * 1-5", "0 0 0 * * 6,0",       "0 0 0 31 * *",    "59 59 23 * * *",
+        "0 30 2 * * *",   "0 0 3 * * sat",      "1,2,3 4 5 6 7 *",
     };
     // Mid-winter and mid-summer starts; six occurrences of a daily expression stay clear of the changes.
     const std::int64_t starts[] = {utc(2024, 1, 15, 10, 17, 23), utc(2024, 7, 15, 10, 17, 23),
@@ -121,7 +121,8 @@ TEST(Cron, MatchesCroniterAwayFromTransitions) {
     json cases = json::array();
     for (const char* zone : zones)
         for (std::int64_t from : starts)
-            for (const char* expr : expressions) cases.push_back({{"expr", expr}, {"from", from}, {"zone", zone}, {"n", 6}});
+            for (const char* expr : expressions)
+                cases.push_back({{"expr", expr}, {"from", from}, {"zone", zone}, {"n", 6}});
     auto expected = croniter_answers(cases);
     if (!expected) GTEST_SKIP() << "python3-croniter is not available";
     ASSERT_EQ(expected->size(), cases.size());
@@ -161,24 +162,42 @@ TEST(Cron, DaylightSavingChanges) {
     const std::vector<Case> cases = {
         // Berlin springs forward at 01:00 UTC on 31 March 2024: 02:xx does not exist that day.
         {"Europe/Berlin", "0 30 2 * * *", utc(2024, 3, 30, 12, 0), {utc(2024, 4, 1, 0, 30), utc(2024, 4, 2, 0, 30)}},
-        {"Europe/Berlin", "0 */30 * * * *", utc(2024, 3, 31, 0, 0),
+        {"Europe/Berlin",
+         "0 */30 * * * *",
+         utc(2024, 3, 31, 0, 0),
          {utc(2024, 3, 31, 0, 30), utc(2024, 3, 31, 1, 0), utc(2024, 3, 31, 1, 30)}},
         // Berlin falls back at 01:00 UTC on 27 October 2024: 02:xx comes twice.
-        {"Europe/Berlin", "0 30 2 * * *", utc(2024, 10, 26, 12, 0), {utc(2024, 10, 27, 0, 30), utc(2024, 10, 28, 1, 30)}},
-        {"Europe/Berlin", "0 */30 * * * *", utc(2024, 10, 27, 0, 0),
+        {"Europe/Berlin",
+         "0 30 2 * * *",
+         utc(2024, 10, 26, 12, 0),
+         {utc(2024, 10, 27, 0, 30), utc(2024, 10, 28, 1, 30)}},
+        {"Europe/Berlin",
+         "0 */30 * * * *",
+         utc(2024, 10, 27, 0, 0),
          {utc(2024, 10, 27, 0, 30), utc(2024, 10, 27, 1, 0), utc(2024, 10, 27, 1, 30), utc(2024, 10, 27, 2, 0)}},
-        {"Europe/Berlin", "0 0,20,40 * * * *", utc(2024, 10, 27, 0, 10),
+        {"Europe/Berlin",
+         "0 0,20,40 * * * *",
+         utc(2024, 10, 27, 0, 10),
          {utc(2024, 10, 27, 0, 20), utc(2024, 10, 27, 0, 40), utc(2024, 10, 27, 1, 0), utc(2024, 10, 27, 1, 20)}},
         // Starting inside the second pass: its repeated wall time has fired already.
         {"Europe/Berlin", "0 45 2 * * *", utc(2024, 10, 27, 1, 10), {utc(2024, 10, 28, 1, 45)}},
         // New York springs forward at 07:00 UTC on 10 March 2024 and falls back at 06:00 UTC on 3 November.
         {"America/New_York", "0 30 2 * * *", utc(2024, 3, 9, 12, 0), {utc(2024, 3, 11, 6, 30)}},
-        {"America/New_York", "0 30 1 * * *", utc(2024, 11, 2, 12, 0), {utc(2024, 11, 3, 5, 30), utc(2024, 11, 4, 6, 30)}},
-        {"America/New_York", "0 0 * * * *", utc(2024, 11, 3, 4, 30),
+        {"America/New_York",
+         "0 30 1 * * *",
+         utc(2024, 11, 2, 12, 0),
+         {utc(2024, 11, 3, 5, 30), utc(2024, 11, 4, 6, 30)}},
+        {"America/New_York",
+         "0 0 * * * *",
+         utc(2024, 11, 3, 4, 30),
          {utc(2024, 11, 3, 5, 0), utc(2024, 11, 3, 6, 0), utc(2024, 11, 3, 7, 0)}},
-        {"America/New_York", "0 0 */1 * * *", utc(2024, 11, 3, 4, 30),
+        {"America/New_York",
+         "0 0 */1 * * *",
+         utc(2024, 11, 3, 4, 30),
          {utc(2024, 11, 3, 5, 0), utc(2024, 11, 3, 6, 0), utc(2024, 11, 3, 7, 0)}},
-        {"America/New_York", "0 0,30 1-2 * * *", utc(2024, 11, 3, 4, 0),
+        {"America/New_York",
+         "0 0,30 1-2 * * *",
+         utc(2024, 11, 3, 4, 0),
          {utc(2024, 11, 3, 5, 0), utc(2024, 11, 3, 5, 30), utc(2024, 11, 3, 7, 0), utc(2024, 11, 3, 7, 30)}},
     };
     for (const Case& c : cases) {

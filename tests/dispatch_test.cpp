@@ -45,23 +45,49 @@ TEST_F(DispatchTest, ArgumentRejectionTexts) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"save_data", {{"key", "k"}}, "invalid args `value` for command `save_data`: command save_data missing required key value"},
-        {"save_data", json::object(), "invalid args `key` for command `save_data`: command save_data missing required key key"},
-        {"load_data", {{"key", 5}}, "invalid args `key` for command `load_data`: invalid type: integer `5`, expected a string"},
-        {"load_data", {{"key", -3}}, "invalid args `key` for command `load_data`: invalid type: integer `-3`, expected a string"},
-        {"load_data", {{"key", 1.5}}, "invalid args `key` for command `load_data`: invalid type: floating point `1.5`, expected a string"},
-        {"load_data", {{"key", nullptr}}, "invalid args `key` for command `load_data`: invalid type: null, expected a string"},
-        {"load_data", {{"key", true}}, "invalid args `key` for command `load_data`: invalid type: boolean `true`, expected a string"},
-        {"load_data", {{"key", json::array()}}, "invalid args `key` for command `load_data`: invalid type: sequence, expected a string"},
-        {"load_data", {{"key", json::object()}}, "invalid args `key` for command `load_data`: invalid type: map, expected a string"},
+        {"save_data",
+         {{"key", "k"}},
+         "invalid args `value` for command `save_data`: command save_data missing required key value"},
+        {"save_data", json::object(),
+         "invalid args `key` for command `save_data`: command save_data missing required key key"},
+        {"load_data",
+         {{"key", 5}},
+         "invalid args `key` for command `load_data`: invalid type: integer `5`, expected a string"},
+        {"load_data",
+         {{"key", -3}},
+         "invalid args `key` for command `load_data`: invalid type: integer `-3`, expected a string"},
+        {"load_data",
+         {{"key", 1.5}},
+         "invalid args `key` for command `load_data`: invalid type: floating point `1.5`, expected a string"},
+        {"load_data",
+         {{"key", nullptr}},
+         "invalid args `key` for command `load_data`: invalid type: null, expected a string"},
+        {"load_data",
+         {{"key", true}},
+         "invalid args `key` for command `load_data`: invalid type: boolean `true`, expected a string"},
+        {"load_data",
+         {{"key", json::array()}},
+         "invalid args `key` for command `load_data`: invalid type: sequence, expected a string"},
+        {"load_data",
+         {{"key", json::object()}},
+         "invalid args `key` for command `load_data`: invalid type: map, expected a string"},
         // A value that is not an object has no keys.
-        {"load_data", json::array({"k"}), "invalid args `key` for command `load_data`: command load_data missing required key key"},
+        {"load_data", json::array({"k"}),
+         "invalid args `key` for command `load_data`: command load_data missing required key key"},
         {"load_data", "k", "invalid args `key` for command `load_data`: command load_data missing required key key"},
-        {"load_data", nullptr, "invalid args `key` for command `load_data`: command load_data missing required key key"},
+        {"load_data", nullptr,
+         "invalid args `key` for command `load_data`: command load_data missing required key key"},
         // Keys are taken as written: snake_case is not the camelCase key.
-        {"delete_folder", {{"folder_path", "x"}}, "invalid args `folderPath` for command `delete_folder`: command delete_folder missing required key folderPath"},
-        {"list_directory", {{"Path", "/"}}, "invalid args `path` for command `list_directory`: command list_directory missing required key path"},
-        {"protect_secret", {{"value", 7}}, "invalid args `value` for command `protect_secret`: invalid type: integer `7`, expected a string"},
+        {"delete_folder",
+         {{"folder_path", "x"}},
+         "invalid args `folderPath` for command `delete_folder`: command delete_folder missing required key "
+         "folderPath"},
+        {"list_directory",
+         {{"Path", "/"}},
+         "invalid args `path` for command `list_directory`: command list_directory missing required key path"},
+        {"protect_secret",
+         {{"value", 7}},
+         "invalid args `value` for command `protect_secret`: invalid type: integer `7`, expected a string"},
     };
     for (const auto& c : cases) {
         auto a = call(c.command, c.args);
@@ -73,8 +99,8 @@ TEST_F(DispatchTest, ArgumentRejectionTexts) {
 }
 
 TEST_F(DispatchTest, NamesMatchExactlyAndUnknownNamesAreNotAnswered) {
-    for (const char* name : {"Save_data", "save_data ", " save_data", "save", "save_data2", "", "plugin:window|close",
-                             "create_folders"}) {
+    for (const char* name :
+         {"Save_data", "save_data ", " save_data", "save", "save_data2", "", "plugin:window|close", "create_folders"}) {
         auto d = send(name, {{"key", "k"}, {"value", "v"}});
         EXPECT_FALSE(d.known) << name;
         EXPECT_EQ(d.reply->count(), 0) << name;
@@ -147,7 +173,8 @@ TEST_F(DispatchTest, ManyCallsInFlightEachGetTheirOwnAnswer) {
 }
 
 TEST(Args, OptionalAndNumberKinds) {
-    json args = {{"a", nullptr}, {"b", 5}, {"n0", 0}, {"neg", -1}, {"frac", 1.5}, {"s", "x"}, {"big", 18446744073709551615ull}};
+    json args = {
+        {"a", nullptr}, {"b", 5}, {"n0", 0}, {"neg", -1}, {"frac", 1.5}, {"s", "x"}, {"big", 18446744073709551615ull}};
     Args take("create_mission", args);
     EXPECT_FALSE(take.optional_text("a")->has_value());
     EXPECT_FALSE(take.optional_text("missing")->has_value());
@@ -165,30 +192,33 @@ TEST(Args, OptionalAndNumberKinds) {
 }
 
 TEST(Args, ListMapAndJsonKinds) {
-    json args = {{"list", {"a", "b"}},     {"badlist", {"a", 5}}, {"map", {{"K", "v"}}},
-                 {"badmap", {{"K", 1}}},   {"j", nullptr},        {"notlist", "a"}};
+    json args = {{"list", {"a", "b"}},   {"badlist", {"a", 5}}, {"map", {{"K", "v"}}},
+                 {"badmap", {{"K", 1}}}, {"j", nullptr},        {"notlist", "a"}};
     Args take("spawn_mcp_process", args);
     EXPECT_EQ(*take.text_list("list"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(take.text_list("badlist").error(),
               "invalid args `badlist` for command `spawn_mcp_process`: invalid type: integer `5`, expected a string");
-    EXPECT_EQ(take.text_list("notlist").error(),
-              "invalid args `notlist` for command `spawn_mcp_process`: invalid type: string \"a\", expected a sequence");
+    EXPECT_EQ(
+        take.text_list("notlist").error(),
+        "invalid args `notlist` for command `spawn_mcp_process`: invalid type: string \"a\", expected a sequence");
     EXPECT_EQ(take.text_map("map")->at("K"), "v");
     EXPECT_EQ(take.text_map("badmap").error(),
               "invalid args `badmap` for command `spawn_mcp_process`: invalid type: integer `1`, expected a string");
     EXPECT_TRUE(take.json_value("j")->is_null());
-    EXPECT_EQ(take.json_value("none").error(),
-              "invalid args `none` for command `spawn_mcp_process`: command spawn_mcp_process missing required key none");
-    EXPECT_EQ(take.text_list("none").error(),
-              "invalid args `none` for command `spawn_mcp_process`: command spawn_mcp_process missing required key none");
+    EXPECT_EQ(
+        take.json_value("none").error(),
+        "invalid args `none` for command `spawn_mcp_process`: command spawn_mcp_process missing required key none");
+    EXPECT_EQ(
+        take.text_list("none").error(),
+        "invalid args `none` for command `spawn_mcp_process`: command spawn_mcp_process missing required key none");
 }
 
 TEST(CommandTable, HoldsTheBuiltCommandsSorted) {
     auto names = command_names();
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-    for (const char* name : {"save_data", "load_data", "delete_data", "get_all_keys", "clear_all_data", "protect_secret",
-                             "unprotect_secret", "delete_folder", "list_directory", "get_local_data_path",
-                             "open_document_dialog"})
+    for (const char* name :
+         {"save_data", "load_data", "delete_data", "get_all_keys", "clear_all_data", "protect_secret",
+          "unprotect_secret", "delete_folder", "list_directory", "get_local_data_path", "open_document_dialog"})
         EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string_view(name))) << name;
 }
 

@@ -20,11 +20,21 @@ json picked(const Result<json>& r) {
 }
 
 TEST(DocumentType, FromTheExtension) {
-    for (auto [name, type] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"photo.JPEG", "jpg"}, {"a.jpg", "jpg"}, {"x.PNG", "png"}, {"x.gif", "gif"}, {"x.webp", "webp"},
-             {"x.zip", "zip"}, {"r.DocX", "docx"}, {"notes.md", "txt"}, {"notes.txt", "txt"}, {"README", "txt"},
-             {".bashrc", "txt"}, {".hidden.png", "png"}, {"trailing.", "txt"}, {"a.tar.gz", "txt"},
-             {"bad.\xff", "txt"}}) {
+    for (auto [name, type] : std::initializer_list<std::pair<const char*, const char*>>{{"photo.JPEG", "jpg"},
+                                                                                        {"a.jpg", "jpg"},
+                                                                                        {"x.PNG", "png"},
+                                                                                        {"x.gif", "gif"},
+                                                                                        {"x.webp", "webp"},
+                                                                                        {"x.zip", "zip"},
+                                                                                        {"r.DocX", "docx"},
+                                                                                        {"notes.md", "txt"},
+                                                                                        {"notes.txt", "txt"},
+                                                                                        {"README", "txt"},
+                                                                                        {".bashrc", "txt"},
+                                                                                        {".hidden.png", "png"},
+                                                                                        {"trailing.", "txt"},
+                                                                                        {"a.tar.gz", "txt"},
+                                                                                        {"bad.\xff", "txt"}}) {
         EXPECT_EQ(document_type(name), type) << name;
     }
 }
@@ -45,8 +55,9 @@ TEST(OpenDocumentDialog, TextAndBinaryFiles) {
     const std::string raw = text->get<std::string>();
     EXPECT_TRUE(raw.starts_with("{\"content\":"));  // compact, members in alphabetical order
     EXPECT_TRUE(raw.ends_with("\"path\":" + json(notes.string()).dump() + "}"));
-    EXPECT_EQ(picked(text), json({{"content", "# 标题\nbody"}, {"fileType", "txt"}, {"filename", "notes.md"},
-                                  {"path", notes.string()}}));
+    EXPECT_EQ(
+        picked(text),
+        json({{"content", "# 标题\nbody"}, {"fileType", "txt"}, {"filename", "notes.md"}, {"path", notes.string()}}));
 
     auto image = picked(open_document_dialog(dialogs));
     EXPECT_EQ(image["fileType"], "jpg");
@@ -82,8 +93,8 @@ TEST(ScriptedDialogs, AnswersFromAFileReadAtEachDialog) {
     test::write_file(script, doc.string() + "\n\n");
     ScriptedDialogs dialogs(script);
     EXPECT_EQ(picked(open_document_dialog(dialogs))["content"], "A");
-    EXPECT_EQ(open_document_dialog(dialogs).error(), "用户取消选择");  // the empty line
-    EXPECT_EQ(open_document_dialog(dialogs).error(), "用户取消选择");  // nothing left
+    EXPECT_EQ(open_document_dialog(dialogs).error(), "用户取消选择");       // the empty line
+    EXPECT_EQ(open_document_dialog(dialogs).error(), "用户取消选择");       // nothing left
     test::write_file(script, doc.string() + "\n\n" + doc.string() + "\n");  // appended while running
     EXPECT_EQ(picked(open_document_dialog(dialogs))["content"], "A");
 }
@@ -172,8 +183,8 @@ TEST(SaveDocumentDialog, WritesTextOrDecodedBase64) {
 TEST(SaveDocumentDialog, FailuresLeaveExistingFilesAlone) {
     Saving s;
     test::write_file(s.file("old.docx"), "precious");
-    ScriptedDialogs dialogs(std::deque<std::optional<std::string>>{
-        s.file("old.docx").string(), std::nullopt, (s.downloads / "no/such/dir/x.txt").string()});
+    ScriptedDialogs dialogs(std::deque<std::optional<std::string>>{s.file("old.docx").string(), std::nullopt,
+                                                                   (s.downloads / "no/such/dir/x.txt").string()});
     auto bad = save_document_dialog(s.downloads, dialogs, {"d1", "not base64!", "old", ".docx"});
     ASSERT_FALSE(bad);
     EXPECT_TRUE(bad.error().starts_with("解码 Base64 失败: ")) << bad.error();
@@ -189,9 +200,14 @@ TEST(SaveDocumentDialog, FailuresLeaveExistingFilesAlone) {
 
 TEST(SaveDocumentDialog, TheSuggestedNameBecomesOneSafeFileName) {
     Saving s;
-    for (auto [suggested, proposed] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"../../x", ".._.._x.txt"}, {"a/b\\c", "a_b_c.txt"}, {std::string("n\0ul", 4), "n_ul.txt"},
-             {"", "d1.txt"}, {".", "d1.txt"}, {"..", "d1.txt"}, {"季度 报告", "季度 报告.txt"}}) {
+    for (auto [suggested, proposed] :
+         std::initializer_list<std::pair<std::string, std::string>>{{"../../x", ".._.._x.txt"},
+                                                                    {"a/b\\c", "a_b_c.txt"},
+                                                                    {std::string("n\0ul", 4), "n_ul.txt"},
+                                                                    {"", "d1.txt"},
+                                                                    {".", "d1.txt"},
+                                                                    {"..", "d1.txt"},
+                                                                    {"季度 报告", "季度 报告.txt"}}) {
         ScriptedDialogs dialogs(std::deque<std::optional<std::string>>{std::nullopt});
         (void)save_document_dialog(s.downloads, dialogs, {"d1", "x", suggested, ".txt"});
         ASSERT_EQ(dialogs.requests().size(), 1u);

@@ -244,8 +244,8 @@ TEST_F(DownloadTest, UnsuccessfulStatusRejectsWithReasonAndCreatesNoFile) {
     struct Case {
         const char* path;
         const char* status;
-    } cases[] = {{"/missing", "404 Not Found"}, {"/teapot-ish", "599 <unknown status code>"},
-                 {"/moved-nowhere", "302 Found"}};
+    } cases[] = {
+        {"/missing", "404 Not Found"}, {"/teapot-ish", "599 <unknown status code>"}, {"/moved-nowhere", "302 Found"}};
     for (const Case& c : cases) {
         const std::string url = routes.url(c.path);
         const std::string expected = "下载失败: HTTP " + std::string(c.status) + " - " + url;
@@ -381,11 +381,12 @@ TEST_F(DownloadTest, StalledAnswerDelaysNothingElse) {
     };
     std::vector<std::shared_ptr<test::WaitReply>> stalled;
     for (int i = 0; i < 12; ++i)  // more than the pool has workers
-        stalled.push_back(call("download_file_with_progress",
-                               {{"id", "s" + std::to_string(i)},
-                                {"url", routes.url("/stall")},
-                                {"savePath", (tmp.path() / ("stall" + std::to_string(i))).string()}}));
-    stalled.push_back(call("download_file", {{"url", routes.url("/stall")}, {"savePath", (tmp.path() / "m").string()}}));
+        stalled.push_back(
+            call("download_file_with_progress", {{"id", "s" + std::to_string(i)},
+                                                 {"url", routes.url("/stall")},
+                                                 {"savePath", (tmp.path() / ("stall" + std::to_string(i))).string()}}));
+    stalled.push_back(
+        call("download_file", {{"url", routes.url("/stall")}, {"savePath", (tmp.path() / "m").string()}}));
     for (int i = 0; i < 500 && routes.stalled < 13; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(routes.stalled, 13);
 
@@ -468,8 +469,10 @@ TEST_F(DownloadTest, FailureLeavesAnExistingFileAsItWas) {
         const char* path;
         bool streamed;
         const char* prefix;
-    } cases[] = {{"/cut", true, "读取数据失败: "},   {"/cut", false, "读取响应失败: "},
-                 {"/missing", true, "下载失败: HTTP"}, {"/missing", false, "下载失败: HTTP"},
+    } cases[] = {{"/cut", true, "读取数据失败: "},
+                 {"/cut", false, "读取响应失败: "},
+                 {"/missing", true, "下载失败: HTTP"},
+                 {"/missing", false, "下载失败: HTTP"},
                  {"/hop/30", true, "下载失败: "}};
     for (const Case& c : cases) {
         test::write_file(save, old);
@@ -541,9 +544,10 @@ TEST_F(DownloadTest, RelativeSavePathIsRefusedBeforeAnyRequest) {
         ~Cwd() { fs::current_path(was); }
     };
     std::optional<Cwd> cwd(std::in_place, tmp.path());
-    for (const char* rel : {"rel.bin", "sub/rel.bin", "./rel.bin", "../rel.bin", "~/Downloads/rel.bin",
-                            "C:\\Users\\u\\rel.bin", ""}) {
-        const std::string expected = std::string("下载失败: 保存路径是相对路径，请给出包含文件名的完整路径（以 / 开头）: ") + rel;
+    for (const char* rel :
+         {"rel.bin", "sub/rel.bin", "./rel.bin", "../rel.bin", "~/Downloads/rel.bin", "C:\\Users\\u\\rel.bin", ""}) {
+        const std::string expected =
+            std::string("下载失败: 保存路径是相对路径，请给出包含文件名的完整路径（以 / 开头）: ") + rel;
         Outcome run = with_progress(routes.url("/small"), rel);
         ASSERT_FALSE(run.answer) << rel;
         EXPECT_EQ(run.answer.error(), expected);
@@ -559,16 +563,21 @@ TEST(DownloadText, Percentage) {
     struct Case {
         std::uint64_t downloaded, total;
         int expected;
-    } cases[] = {{0, 0, 0},       {7, 0, 0},     {29, 100, 29},   {1, 3, 33},
-                 {2, 3, 66},      {100, 100, 100}, {300, 100, 255}, {~0ull, ~0ull, 100},
-                 {~0ull / 2, ~0ull, 49}};
-    for (const Case& c : cases) EXPECT_EQ(percentage(c.downloaded, c.total), c.expected) << c.downloaded << "/" << c.total;
+    } cases[] = {{0, 0, 0},       {7, 0, 0},           {29, 100, 29},         {1, 3, 33}, {2, 3, 66}, {100, 100, 100},
+                 {300, 100, 255}, {~0ull, ~0ull, 100}, {~0ull / 2, ~0ull, 49}};
+    for (const Case& c : cases)
+        EXPECT_EQ(percentage(c.downloaded, c.total), c.expected) << c.downloaded << "/" << c.total;
 }
 
 TEST(DownloadText, FileNameAndRedaction) {
-    for (auto [path, name] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"/tmp/a/b.zip", "b.zip"}, {"b.zip", "b.zip"}, {"/tmp/a/", "a"},   {"/tmp/a/.", "a"},
-             {"/tmp/a/..", "/tmp/a/.."}, {"/", "/"},         {"..", ".."},       {"", ""}})
+    for (auto [path, name] : std::initializer_list<std::pair<const char*, const char*>>{{"/tmp/a/b.zip", "b.zip"},
+                                                                                        {"b.zip", "b.zip"},
+                                                                                        {"/tmp/a/", "a"},
+                                                                                        {"/tmp/a/.", "a"},
+                                                                                        {"/tmp/a/..", "/tmp/a/.."},
+                                                                                        {"/", "/"},
+                                                                                        {"..", ".."},
+                                                                                        {"", ""}})
         EXPECT_EQ(display_file_name(path), name) << path;
     EXPECT_EQ(display_file_name("/tmp/\xff.bin"), "\xef\xbf\xbd.bin");
 

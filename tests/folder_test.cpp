@@ -91,8 +91,7 @@ TEST(FolderCommands, OneConfinementForEveryPathArgument) {
         {"create_folder folderPath", "创建文件夹失败: ", [&](auto& p) { return create_folder(d.dir, p); }},
         {"write_text_file path", "写入文件失败: ", [&](auto& p) { return write_text_file(d.dir, p, "x"); }},
         {"move_item oldPath", "移动文件夹失败: ", [&](auto& p) { return move_item(d.dir, p, "user_1/moved"); }},
-        {"move_item newPath", "移动文件夹失败: ",
-         [&](auto& p) { return move_item(d.dir, "user_1/knowledge/f1", p); }},
+        {"move_item newPath", "移动文件夹失败: ", [&](auto& p) { return move_item(d.dir, "user_1/knowledge/f1", p); }},
     };
     for (const auto& c : cases) {
         for (const auto& path : refused) {
@@ -147,8 +146,9 @@ TEST(MoveItem, MovesTheWholeTreeByRenaming) {
     fs::create_directories(d.dir / "user_1/knowledge/other");
     EXPECT_EQ(move_item(d.dir, "user_1/knowledge/p1", "user_1/knowledge/other").error(),
               "移动文件夹失败: File exists (os error 17)");
-    EXPECT_TRUE(move_item(d.dir, "user_1/knowledge/p1", "user_1/knowledge/p1/p2/inside").error().starts_with(
-        "移动文件夹失败: "));
+    EXPECT_TRUE(move_item(d.dir, "user_1/knowledge/p1", "user_1/knowledge/p1/p2/inside")
+                    .error()
+                    .starts_with("移动文件夹失败: "));
     EXPECT_TRUE(fs::exists(d.dir / "user_1/knowledge/p1/p2/f1/doc_a.txt"));
     EXPECT_EQ(move_item(d.dir, "", "user_1/x").error(), "移动文件夹失败: 不能移动数据目录本身");
 }
@@ -172,8 +172,8 @@ struct Export {
 
 TEST(DownloadFolder, CopiesTheStoredTreeIntoThePickedFolder) {
     Export e;
-    ScriptedDialogs dialogs(std::deque<std::optional<std::string>>{e.chosen.string(), e.chosen.string(),
-                                                                   e.chosen.string()});
+    ScriptedDialogs dialogs(
+        std::deque<std::optional<std::string>>{e.chosen.string(), e.chosen.string(), e.chosen.string()});
     auto top = e.run(dialogs, {"f1", "Reports", "1", std::nullopt});
     ASSERT_TRUE(top) << top.error();
     EXPECT_EQ(*top, json((e.chosen / "Reports").string()));

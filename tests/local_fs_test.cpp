@@ -165,7 +165,7 @@ TEST(LocalFiles, ReadWriteCreate) {
     test::TempDir tmp;
     const auto file = tmp.path() / "new/deep/a.txt";
     EXPECT_EQ(*write_local_file(file.string(), "\xEF\xBB\xBF第一\r\n"), json(nullptr));  // parents created
-    EXPECT_EQ(*read_local_file(file.string()), json("\xEF\xBB\xBF第一\r\n"));     // unchanged, BOM kept
+    EXPECT_EQ(*read_local_file(file.string()), json("\xEF\xBB\xBF第一\r\n"));            // unchanged, BOM kept
     EXPECT_EQ(*write_local_file(file.string(), ""), json(nullptr));
     EXPECT_EQ(*read_local_file(file.string()), json(""));
 

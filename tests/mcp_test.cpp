@@ -47,11 +47,13 @@ bool ended(long pid) {
 }
 
 TEST(McpRequestLine, IsCompactSortedAndEscaped) {
-    json params = json::parse(R"({"z":1,"a":{"y":[{"b":2,"a":1}],"x":null},"s":"q\"\\\b\f\n\r\t\u0001中/","f":1.5,"g":0.1,"n":-3})");
+    json params = json::parse(
+        R"({"z":1,"a":{"y":[{"b":2,"a":1}],"x":null},"s":"q\"\\\b\f\n\r\t\u0001中/","f":1.5,"g":0.1,"n":-3})");
     auto line = mcp::request_line(7, "tools/call", params);
     ASSERT_TRUE(line.ok());
-    EXPECT_EQ(*line,
-              R"({"id":7,"jsonrpc":"2.0","method":"tools/call","params":{"a":{"x":null,"y":[{"a":1,"b":2}]},"f":1.5,"g":0.1,"n":-3,"s":"q\"\\\b\f\n\r\t\u0001中/","z":1}})");
+    EXPECT_EQ(
+        *line,
+        R"({"id":7,"jsonrpc":"2.0","method":"tools/call","params":{"a":{"x":null,"y":[{"a":1,"b":2}]},"f":1.5,"g":0.1,"n":-3,"s":"q\"\\\b\f\n\r\t\u0001中/","z":1}})");
     EXPECT_EQ(*mcp::request_line(1, "m", nullptr), R"({"id":1,"jsonrpc":"2.0","method":"m","params":null})");
     // Keys sort by their bytes: upper case before lower case, non-ASCII last.
     EXPECT_EQ(*mcp::request_line(2, "m", json::parse(R"({"é":1,"b":2,"B":3})")),
@@ -112,7 +114,8 @@ TEST(McpOutput, EachLineBecomesItsEvent) {
         json payload;
     };
     std::vector<Case> cases = {
-        {R"({"jsonrpc":"2.0","id":1,"result":{}})", "mcp-response-p", json::parse(R"({"jsonrpc":"2.0","id":1,"result":{}})")},
+        {R"({"jsonrpc":"2.0","id":1,"result":{}})", "mcp-response-p",
+         json::parse(R"({"jsonrpc":"2.0","id":1,"result":{}})")},
         {"42", "mcp-response-p", 42},
         {" \t{\"a\":1} ", "mcp-response-p", json::parse(R"({"a":1})")},
         {R"({"a":1} trailing)", "mcp-output-p", R"({"a":1} trailing)"},

@@ -89,8 +89,7 @@ TEST_F(MissionFilesTest, DeleteRemovesOnlyPlainNamesInTheFolder) {
     ASSERT_TRUE(save_mission_file("dev", mission("m1", 1)));
     test::write_file(xdg.data_dir() / "user_dev" / "secret.json", "keep");
     test::write_file(xdg.data_dir() / "user_dev" / "missions" / "x" / "y.json", "keep");
-    for (const char* id : {"", ".", "..", "../secret", "..\\secret", "/etc/passwd", "x/y", "c:y",
-                           "no-such-mission"})
+    for (const char* id : {"", ".", "..", "../secret", "..\\secret", "/etc/passwd", "x/y", "c:y", "no-such-mission"})
         EXPECT_TRUE(delete_mission_file("dev", id)) << id;
     EXPECT_TRUE(fs::exists(xdg.data_dir() / "user_dev" / "secret.json"));
     EXPECT_TRUE(fs::exists(dir() / "x" / "y.json"));
@@ -103,8 +102,8 @@ TEST_F(MissionFilesTest, DeleteRemovesOnlyPlainNamesInTheFolder) {
 }
 
 TEST_F(MissionFilesTest, DeviceIdsThatAreNotOneFolderNameAreRefused) {
-    for (const std::string& device : {std::string("../x"), std::string("a/b"), std::string("a\\b"), std::string("c:"),
-                                      std::string("a\0b", 3)}) {
+    for (const std::string& device :
+         {std::string("../x"), std::string("a/b"), std::string("a\\b"), std::string("c:"), std::string("a\0b", 3)}) {
         auto dir = get_missions_dir(device);
         ASSERT_FALSE(dir) << device;
         EXPECT_EQ(dir.error(), kInvalidDeviceId);

@@ -119,7 +119,8 @@ TEST(MissionRecord, ReadingRules) {
         {replaced(base, "1700000000,", "9223372036854775808,"),
          "invalid value: integer `9223372036854775808`, expected i64"},
         {replaced(base, "1700000000,", "-9223372036854775808,"), ""},
-        {replaced(base, "\"interval_secs\": 600", "\"interval_secs\": -1"), "invalid value: integer `-1`, expected u64"},
+        {replaced(base, "\"interval_secs\": 600", "\"interval_secs\": -1"),
+         "invalid value: integer `-1`, expected u64"},
         {replaced(base, "\"interval_secs\": 600", "\"interval_secs\": 18446744073709551615"), ""},
         {replaced(base, "\"interval_secs\": 600", "\"interval_secs\": \"600\""),
          "invalid type: string \"600\", expected u64"},
@@ -128,16 +129,24 @@ TEST(MissionRecord, ReadingRules) {
         {replaced(base, "\"cron\": null", "\"cron\": 1"), "invalid type: integer `1`, expected a string"},
         {replaced(base, "\"interval_secs\": 600", "\"interval_secs\": null"), ""},
         {replaced(base, "\"Interval\"", "\"Cron\""), ""},  // a Cron trigger without an expression still reads
-        {replaced(base, "\"trigger\": {\n    \"trigger_type\": \"Interval\",\n    \"cron\": null,\n    \"interval_secs\": 600\n  }",
+        {replaced(base,
+                  "\"trigger\": {\n    \"trigger_type\": \"Interval\",\n    \"cron\": null,\n    \"interval_secs\": "
+                  "600\n  }",
                   "\"trigger\": [\"Cron\", \"0 * * * * *\", null]"),
          ""},
-        {replaced(base, "\"trigger\": {\n    \"trigger_type\": \"Interval\",\n    \"cron\": null,\n    \"interval_secs\": 600\n  }",
+        {replaced(base,
+                  "\"trigger\": {\n    \"trigger_type\": \"Interval\",\n    \"cron\": null,\n    \"interval_secs\": "
+                  "600\n  }",
                   "\"trigger\": [\"Cron\", null]"),
          "invalid length 2, expected struct MissionTrigger with 3 elements"},
-        {replaced(base, "\"trigger\": {\n    \"trigger_type\": \"Interval\",\n    \"cron\": null,\n    \"interval_secs\": 600\n  }",
+        {replaced(base,
+                  "\"trigger\": {\n    \"trigger_type\": \"Interval\",\n    \"cron\": null,\n    \"interval_secs\": "
+                  "600\n  }",
                   "\"trigger\": [\"Cron\", null, null, null]"),
          "trailing characters"},
-        {replaced(base, "\"trigger\": {\n    \"trigger_type\": \"Interval\",\n    \"cron\": null,\n    \"interval_secs\": 600\n  }",
+        {replaced(base,
+                  "\"trigger\": {\n    \"trigger_type\": \"Interval\",\n    \"cron\": null,\n    \"interval_secs\": "
+                  "600\n  }",
                   "\"trigger\": \"x\""),
          "invalid type: string \"x\", expected struct MissionTrigger"},
         {R"(["i","n","d","c",["Once",null,5],["p",null,[]],"Failed",1,null])", ""},

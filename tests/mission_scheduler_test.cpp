@@ -99,8 +99,8 @@ protected:
     }
 
     json create(json args) {
-        json full = {{"deviceId", "dev"}, {"name", "任务"}, {"description", "d"}, {"conversationId", "conv"},
-                     {"prompt", "p"}};
+        json full = {
+            {"deviceId", "dev"}, {"name", "任务"}, {"description", "d"}, {"conversationId", "conv"}, {"prompt", "p"}};
         full.update(args);
         return call("create_mission", full).value;
     }
@@ -186,8 +186,7 @@ TEST_F(MissionSchedulerTest, CronFollowsItsExpressionInLocalTime) {
     EXPECT_EQ(m["next_execution_time"], kStart + 60);
     advance(15min);
     // 22:15, 22:20 and 22:25 UTC.
-    EXPECT_EQ(events->trigger_times(m["id"]),
-              (std::vector<std::int64_t>{kStart + 100, kStart + 400, kStart + 700}));
+    EXPECT_EQ(events->trigger_times(m["id"]), (std::vector<std::int64_t>{kStart + 100, kStart + 400, kStart + 700}));
     EXPECT_EQ(list().size(), 1u);
 }
 
@@ -220,7 +219,8 @@ TEST_F(MissionSchedulerTest, CommandTexts) {
         {{{"triggerType", "once"}, {"intervalSecs", 60}, {"deviceId", "../../x"}}, "无效的设备标识"},
     };
     for (const Case& c : cases) {
-        json full = {{"deviceId", "dev"}, {"name", "n"}, {"description", "d"}, {"conversationId", "c"}, {"prompt", "p"}};
+        json full = {
+            {"deviceId", "dev"}, {"name", "n"}, {"description", "d"}, {"conversationId", "c"}, {"prompt", "p"}};
         full.update(c.args);
         auto answer = call("create_mission", full);
         EXPECT_FALSE(answer.ok) << full;
@@ -231,9 +231,11 @@ TEST_F(MissionSchedulerTest, CommandTexts) {
     EXPECT_EQ(list(), json::array());
 
     auto missing = call("create_mission", {{"deviceId", "dev"}});
-    EXPECT_EQ(missing.value, "invalid args `name` for command `create_mission`: command create_mission missing required key name");
-    EXPECT_EQ(call("init_scheduler", json::object()).value,
-              "invalid args `deviceId` for command `init_scheduler`: command init_scheduler missing required key deviceId");
+    EXPECT_EQ(missing.value,
+              "invalid args `name` for command `create_mission`: command create_mission missing required key name");
+    EXPECT_EQ(
+        call("init_scheduler", json::object()).value,
+        "invalid args `deviceId` for command `init_scheduler`: command init_scheduler missing required key deviceId");
     EXPECT_EQ(call("get_mission", {{"id", "nope"}}).value, nullptr);
     auto deleted = call("delete_mission", {{"id", "nope"}, {"deviceId", "dev"}});
     EXPECT_TRUE(deleted.ok);
@@ -327,7 +329,8 @@ TEST_F(MissionSchedulerTest, AddMissionRules) {
     EXPECT_EQ(scheduler->get_device_id(), "dev");
     EXPECT_TRUE(scheduler->add_mission(done));
     EXPECT_FALSE(scheduler->job_id_of("done"));
-    EXPECT_EQ(scheduler->add_mission(stored("c", TriggerType::Cron, 5, std::nullopt)).error(), "Cron任务缺少cron表达式");
+    EXPECT_EQ(scheduler->add_mission(stored("c", TriggerType::Cron, 5, std::nullopt)).error(),
+              "Cron任务缺少cron表达式");
     EXPECT_EQ(scheduler->all_missions().size(), 1u);
     EXPECT_EQ(format_delay(120s), "120s");
     EXPECT_EQ(format_delay(1500ms), "1.5s");

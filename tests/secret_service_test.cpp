@@ -1,4 +1,5 @@
-// The key in a real Secret Service. Runs only inside tests/secret_service_session.sh, never against a user's own keyring.
+// The key in a real Secret Service. Runs only inside tests/secret_service_session.sh, never against a user's own
+// keyring.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -64,8 +64,8 @@ TEST(Secrets, BadInputIsRefusedWithoutEcho) {
     flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
     const std::vector<std::string> bad = {
         "dpapi:not base64 hunter2!", "dpapi:aHVudGVyMg",  // missing padding
-        "dpapi:aHVudGVyMg==",                              // Base64, but too short to be sealed
-        flipped,                                           // damaged
+        "dpapi:aHVudGVyMg==",                             // Base64, but too short to be sealed
+        flipped,                                          // damaged
     };
     for (const auto& value : bad) {
         auto r = secrets::unprotect_secret(ring, value);
@@ -115,7 +115,7 @@ TEST(SecretKeyRing, KeyFileIsPrivateAndReusedAcrossRuns) {
                            platform::make_key_file_store(key_file)};
         stored = protect(ring, "api-key");
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(key_file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 32);

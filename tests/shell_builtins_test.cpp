@@ -58,8 +58,8 @@ TEST_F(Builtins, AppIdentity) {
 }
 
 TEST_F(Builtins, GrantedButAbsentCommandsAreNotFoundByTheirShortName) {
-    for (const char* full : {"plugin:app|bundle_type", "plugin:path|join", "plugin:window|is_maximized",
-                             "plugin:event|emit"}) {
+    for (const char* full :
+         {"plugin:app|bundle_type", "plugin:path|join", "plugin:window|is_maximized", "plugin:event|emit"}) {
         const std::string short_name = std::string(full).substr(std::string(full).find('|') + 1);
         EXPECT_EQ(run(full)->rejected, json("Command " + short_name + " not found"));
     }
@@ -67,13 +67,13 @@ TEST_F(Builtins, GrantedButAbsentCommandsAreNotFoundByTheirShortName) {
 }
 
 TEST_F(Builtins, ListenAndUnlisten) {
-    auto first = run("plugin:event|listen", {{"event", "mission-trigger"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
+    auto first =
+        run("plugin:event|listen", {{"event", "mission-trigger"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
     auto second = run("plugin:event|listen", {{"event", "mission-trigger"}, {"handler", 8}});
     ASSERT_TRUE(first->resolved && second->resolved);
     const auto id1 = first->resolved->get<std::uint32_t>(), id2 = second->resolved->get<std::uint32_t>();
     EXPECT_NE(id1, id2);
-    EXPECT_EQ(listeners.targets("mission-trigger"),
-              (std::vector<EventListeners::Target>{{id1, 7u}, {id2, 8u}}));
+    EXPECT_EQ(listeners.targets("mission-trigger"), (std::vector<EventListeners::Target>{{id1, 7u}, {id2, 8u}}));
 
     EXPECT_EQ(run("plugin:event|unlisten", {{"event", "mission-trigger"}, {"eventId", id1}})->resolved, json(nullptr));
     EXPECT_EQ(listeners.targets("mission-trigger"), (std::vector<EventListeners::Target>{{id2, 8u}}));
@@ -93,7 +93,8 @@ TEST_F(Builtins, ListenArgumentsAreChecked) {
              {{{"event", "a b"}, {"handler", 1}},
               "invalid args `event` for command `listen`: Event name must include only alphanumeric characters, "
               "`-`, `/`, `:` and `_`."},
-             {{{"event", "x"}}, "invalid args `handler` for command `listen`: command listen missing required key handler"},
+             {{{"event", "x"}},
+              "invalid args `handler` for command `listen`: command listen missing required key handler"},
              {{{"event", "x"}, {"handler", -1}},
               "invalid args `handler` for command `listen`: invalid type: integer `-1`, expected u32"},
          }) {

@@ -20,9 +20,9 @@ TEST(ShellOpen, Pattern) {
              {"mailto:ab", true},
              {"mailto:a@b.c", true},
              {"tel:12", true},
-             {"tel:+12", false},  // a word character must follow the scheme
+             {"tel:+12", false},           // a word character must follow the scheme
              {"https://例子.测试", true},  // Unicode word characters
-             {"https://é", false},  // one word character and nothing more
+             {"https://é", false},         // one word character and nothing more
              {"https://éa", true},
              {"https://_x", true},
              {"http://", false},
@@ -55,7 +55,8 @@ TEST(ShellOpen, Pattern) {
 TEST(UnicodeWord, Classes) {
     for (char32_t yes : {U'a', U'Z', U'0', U'_', U'é', U'中', U'ß', U'٣', U'Ⓐ', U'\u0301', U'\u200D', U'Ⅻ', U'‿'})
         EXPECT_TRUE(unicode::is_word_char(yes)) << static_cast<unsigned>(yes);
-    for (char32_t no : {U' ', U'-', U'.', U'/', U':', U'@', U'€', U'[', U'\n', U'\u3000', U'。', U'😀', char32_t{0x10FFFF}})
+    for (char32_t no :
+         {U' ', U'-', U'.', U'/', U':', U'@', U'€', U'[', U'\n', U'\u3000', U'。', U'😀', char32_t{0x10FFFF}})
         EXPECT_FALSE(unicode::is_word_char(no)) << static_cast<unsigned>(no);
 }
 

@@ -71,8 +71,10 @@ TEST_F(Unzip, EveryMethodRoundTrips) {
     test::write_file(src / "small.txt", "small file\n");
     sh("cd " + q(src) + " && zstd -q -19 -c data.bin > data.zst && xz -c data.bin > data.xz");
     const auto spec_entry = [&](int method, const char* raw) {
-        return json{{"entries", json::array({{{"name", "data.bin"}, {"data_file", (src / "data.bin").string()},
-                                              {"method", method}, {"raw_file", (src / raw).string()}}})}};
+        return json{{"entries", json::array({{{"name", "data.bin"},
+                                              {"data_file", (src / "data.bin").string()},
+                                              {"method", method},
+                                              {"raw_file", (src / raw).string()}}})}};
     };
     struct Case {
         const char* label;
@@ -82,22 +84,28 @@ TEST_F(Unzip, EveryMethodRoundTrips) {
         {"stored (zip -0)", [&](auto& z) { sh("cd " + q(src) + " && zip -q -0 " + q(z) + " data.bin small.txt"); }},
         {"deflate (zip)", [&](auto& z) { sh("cd " + q(src) + " && zip -q -9 " + q(z) + " data.bin small.txt"); }},
         {"Deflate64 (7zz)",
-         [&](auto& z) { sh("cd " + q(src) + " && 7zz a -bd -bso0 -tzip -mm=Deflate64 " + q(z) + " data.bin small.txt"); }},
+         [&](auto& z) {
+             sh("cd " + q(src) + " && 7zz a -bd -bso0 -tzip -mm=Deflate64 " + q(z) + " data.bin small.txt");
+         }},
         {"bzip2 (7zz)",
          [&](auto& z) { sh("cd " + q(src) + " && 7zz a -bd -bso0 -tzip -mm=BZip2 " + q(z) + " data.bin small.txt"); }},
         {"LZMA (7zz)",
          [&](auto& z) { sh("cd " + q(src) + " && 7zz a -bd -bso0 -tzip -mm=LZMA " + q(z) + " data.bin small.txt"); }},
         {"LZMA with end marker (python zipfile)",
          [&](auto& z) {
-             sh("cd " + q(src) + " && /usr/bin/python3 -c \"import zipfile,sys; f=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_LZMA);"
-                                 " f.write('data.bin'); f.write('small.txt'); f.close()\" " + q(z));
+             sh("cd " + q(src) +
+                " && /usr/bin/python3 -c \"import zipfile,sys; f=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_LZMA);"
+                " f.write('data.bin'); f.write('small.txt'); f.close()\" " +
+                q(z));
          }},
         {"Zstandard (zstd)", [&](auto& z) { make_zip(z, spec_entry(93, "data.zst")); }},
         {"XZ (xz)", [&](auto& z) { make_zip(z, spec_entry(95, "data.xz")); }},
         {"deflate with ZIP64 records", [&](auto& z) {
-             make_zip(z, {{"zip64", true},
-                          {"entries", json::array({{{"name", "data.bin"}, {"data_file", (src / "data.bin").string()}, {"method", 8}},
-                                                   {{"name", "small.txt"}, {"data", "small file\n"}, {"method", 12}}})}});
+             make_zip(z,
+                      {{"zip64", true},
+                       {"entries",
+                        json::array({{{"name", "data.bin"}, {"data_file", (src / "data.bin").string()}, {"method", 8}},
+                                     {{"name", "small.txt"}, {"data", "small file\n"}, {"method", 12}}})}});
          }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -166,8 +174,8 @@ TEST_F(Unzip, HostileNamesStayInsideTheTarget) {
     EXPECT_EQ(*r, names({"b.txt", "c.txt", "e.txt", "h.txt"}));
     EXPECT_EQ(test::read_file(target / "b.txt"), "a/../b.txt");
     EXPECT_EQ(test::read_file(target / "d" / "e.txt"), "d\\e.txt");
-    EXPECT_EQ(tree(out), (std::vector<std::string>{"t", "t/b.txt", "t/c.txt", "t/d", "t/d/e.txt", "t/f", "t/f/g",
-                                                   "t/f/g/h.txt"}));
+    EXPECT_EQ(tree(out),
+              (std::vector<std::string>{"t", "t/b.txt", "t/c.txt", "t/d", "t/d/e.txt", "t/f", "t/f/g", "t/f/g/h.txt"}));
 }
 
 TEST_F(Unzip, NeverCreatesOrFollowsLinks) {
@@ -222,15 +230,25 @@ TEST_F(Unzip, DamagedEntryLeavesNoFileAndKeepsTheOnesBefore) {
         {"cut deflate stream",
          {{"name", "bad.txt"}, {"data_file", (src / "big").string()}, {"method", 8}, {"truncate", 5000}},
          "写入文件失败: "},
-        {"garbage bzip2", {{"name", "bad.txt"}, {"data", "not bzip2 at all"}, {"method", 12}, {"raw_file", (src / "big").string()}, {"truncate", 100}},
+        {"garbage bzip2",
+         {{"name", "bad.txt"},
+          {"data", "not bzip2 at all"},
+          {"method", 12},
+          {"raw_file", (src / "big").string()},
+          {"truncate", 100}},
          "写入文件失败: invalid bzip2 data"},
-        {"more data than recorded", {{"name", "bad.txt"}, {"data", "payload"}, {"method", 8}, {"usize", 3}},
+        {"more data than recorded",
+         {{"name", "bad.txt"}, {"data", "payload"}, {"method", 8}, {"usize", 3}},
          "写入文件失败: entry data is longer than its recorded size"},
-        {"less data than recorded", {{"name", "bad.txt"}, {"data", "payload"}, {"usize", 3}},
+        {"less data than recorded",
+         {{"name", "bad.txt"}, {"data", "payload"}, {"usize", 3}},
          "读取 ZIP 条目失败: "},  // stored with differing sizes is refused when opened
     };
     for (const auto& c : cases) {
-        make_zip(z, {{"entries", json::array({{{"name", "first.txt"}, {"data", "1"}}, c.bad, {{"name", "after.txt"}, {"data", "3"}}})}});
+        make_zip(
+            z,
+            {{"entries",
+              json::array({{{"name", "first.txt"}, {"data", "1"}}, c.bad, {{"name", "after.txt"}, {"data", "3"}}})}});
         // A new name is removed again; an existing file of that name stays as it was.
         for (bool existing : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.label << (existing ? ", over an existing file" : ""));
@@ -267,24 +285,32 @@ TEST_F(Unzip, EntriesNeverShareArchiveBytes) {
         std::vector<std::string> files;  // what the target holds afterwards; none: not even created
     };
     const std::vector<Case> cases = {
-        {"20 central records over one local record", {{"entries", shared}},
-         "读取 ZIP 文件失败: invalid Zip archive: the local records of zeros.bin and zeros.bin overlap", {}},
-        {"the same in ZIP64 records", {{"zip64", true}, {"entries", shared}},
-         "读取 ZIP 文件失败: invalid Zip archive: the local records of zeros.bin and zeros.bin overlap", {}},
+        {"20 central records over one local record",
+         {{"entries", shared}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local records of zeros.bin and zeros.bin overlap",
+         {}},
+        {"the same in ZIP64 records",
+         {{"zip64", true}, {"entries", shared}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local records of zeros.bin and zeros.bin overlap",
+         {}},
         {"a record's data holding the next record",  // a.txt's 4 bytes, then b.txt's 30 + 5 + 1
          {{"entries", json::array({with(text("a.txt", "AAAA"), {{"csize", 4 + 36}}), text("b.txt", "B")})}},
-         "读取 ZIP 文件失败: invalid Zip archive: the local records of a.txt and b.txt overlap", {}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local records of a.txt and b.txt overlap",
+         {}},
         {"a record pointing into the central directory",
          {{"entries", json::array({text("a.txt", "A"), with(text("b.txt", "B"), {{"offset", "cd"}})})}},
-         "读取 ZIP 文件失败: invalid Zip archive: the local record of b.txt runs into the central directory", {}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local record of b.txt runs into the central directory",
+         {}},
         {"the last record's data running into the central directory",
          {{"entries", json::array({text("a.txt", "A"), with(text("b.txt", "B"), {{"csize", 11}})})}},
-         "读取 ZIP 文件失败: invalid Zip archive: the local record of b.txt runs into the central directory", {}},
+         "读取 ZIP 文件失败: invalid Zip archive: the local record of b.txt runs into the central directory",
+         {}},
         // Only the local header tells where the data starts: these are refused when the entry is reached.
         {"a local extra field pushing the data into the next record",
          {{"entries", json::array({text("first.txt", "1"), with(text("a.txt", "A"), {{"local_extra_len", 8}}),
                                    text("b.txt", "B")})}},
-         "读取 ZIP 条目失败: invalid Zip archive: the local records of a.txt and b.txt overlap", {"first.txt"}},
+         "读取 ZIP 条目失败: invalid Zip archive: the local records of a.txt and b.txt overlap",
+         {"first.txt"}},
         {"a local extra field pushing the data into the central directory",
          {{"entries", json::array({text("first.txt", "1"), with(text("a.txt", "A"), {{"local_extra_len", 8}})})}},
          "读取 ZIP 条目失败: invalid Zip archive: the local record of a.txt runs into the central directory",
@@ -293,7 +319,8 @@ TEST_F(Unzip, EntriesNeverShareArchiveBytes) {
          {{"entries", json::array({with(text("a.txt", "A"), {{"gap", 100}}), with(text("b.txt", "B"), {{"gap", 7}}),
                                    text("c/", "")})},
           {"order", {2, 1, 0}}},
-         "", {"a.txt", "b.txt", "c"}},
+         "",
+         {"a.txt", "b.txt", "c"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -341,8 +368,8 @@ TEST_F(Unzip, ErrorTexts) {
     // Encrypted (ZipCrypto from zip -P, AES from 7zz) and unknown methods: refused when reached.
     test::write_file(src / "a.txt", "A");
     test::write_file(src / "b.txt", "B");
-    for (const std::string& add_encrypted : {"zip -q -P pw " + q(z) + " b.txt",
-                                            "7zz a -bd -bso0 -tzip -ppw -mem=AES256 " + q(z) + " b.txt"}) {
+    for (const std::string& add_encrypted :
+         {"zip -q -P pw " + q(z) + " b.txt", "7zz a -bd -bso0 -tzip -ppw -mem=AES256 " + q(z) + " b.txt"}) {
         fs::remove(z);
         fs::remove_all(out);
         sh("cd " + q(src) + " && zip -q " + q(z) + " a.txt && " + add_encrypted);

@@ -26,8 +26,8 @@ int serve(const char* port_file) {
     static const std::string block(4 * 1024 * 1024, 'x');
     corvane::test::LoopbackHttpServer server([](int fd, const corvane::test::HttpRequest& r) {
         std::uint64_t n = std::stoull(r.target.substr(1));
-        corvane::test::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n) +
-                                        "\r\nConnection: close\r\n\r\n");
+        corvane::test::send_all(
+            fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n) + "\r\nConnection: close\r\n\r\n");
         while (n > 0) {
             std::size_t part = n < block.size() ? static_cast<std::size_t>(n) : block.size();
             if (!corvane::test::send_all(fd, std::string_view(block).substr(0, part))) return;

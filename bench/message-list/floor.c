@@ -38,17 +38,19 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-received::mark", G_CALLBACK(on_mark), NULL);
     webkit_user_content_manager_register_script_message_handler(content, "mark");
-    GtkWidget* view = GTK_WIDGET(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                              "<!doctype html><html lang=\"zh\"><head><meta charset=\"utf-8\"></head>"
-                              "<body><p>空白页</p><script>webkit.messageHandlers.mark.postMessage('script');addEventListener('load', () => requestAnimationFrame(() => "
-                              "requestAnimationFrame(() => webkit.messageHandlers.mark.postMessage('frame'))));"
-                              "</script></body></html>",
-                              NULL);
+    webkit_web_view_load_html(
+        WEBKIT_WEB_VIEW(view),
+        "<!doctype html><html lang=\"zh\"><head><meta charset=\"utf-8\"></head>"
+        "<body><p>空白页</p><script>webkit.messageHandlers.mark.postMessage('script');addEventListener('load', () => "
+        "requestAnimationFrame(() => "
+        "requestAnimationFrame(() => webkit.messageHandlers.mark.postMessage('frame'))));"
+        "</script></body></html>",
+        NULL);
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kHotCron = 1000;      // all due at every fifth second
-constexpr int kColdCron = 4000;     // once a year
-constexpr int kHotInterval = 1000;  // every second
-constexpr int kColdInterval = 4000; // every hour
+constexpr int kHotCron = 1000;       // all due at every fifth second
+constexpr int kColdCron = 4000;      // once a year
+constexpr int kHotInterval = 1000;   // every second
+constexpr int kColdInterval = 4000;  // every hour
 
 class Stamps final : public EventSink {
 public:
@@ -48,7 +48,8 @@ Figures figures(std::vector<double> v) {
     return {v.front(), v[v.size() / 2], v.back(), v[std::min(v.size() - 1, v.size() * 99 / 100)]};
 }
 
-Mission make(const std::string& id, TriggerType type, std::optional<std::string> cron, std::optional<std::uint64_t> secs) {
+Mission make(const std::string& id, TriggerType type, std::optional<std::string> cron,
+             std::optional<std::uint64_t> secs) {
     Mission m;
     m.id = id;
     m.name = id;
@@ -68,10 +69,18 @@ double seconds_since(steady_clock::time_point t) { return duration<double>(stead
 int main() {
     const fs::path home = fs::temp_directory_path() / ("corvane-mission-bench-" + std::to_string(::getpid()));
     ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    for (int i = 0; i < kHotCron; ++i) (void)mission_storage::save_mission_file("bench", make("hot-cron-" + std::to_string(i), TriggerType::Cron, "*/5 * * * * *", {}));
-    for (int i = 0; i < kColdCron; ++i) (void)mission_storage::save_mission_file("bench", make("cold-cron-" + std::to_string(i), TriggerType::Cron, "0 0 3 1 1 *", {}));
-    for (int i = 0; i < kHotInterval; ++i) (void)mission_storage::save_mission_file("bench", make("hot-interval-" + std::to_string(i), TriggerType::Interval, {}, 1));
-    for (int i = 0; i < kColdInterval; ++i) (void)mission_storage::save_mission_file("bench", make("cold-interval-" + std::to_string(i), TriggerType::Interval, {}, 3600));
+    for (int i = 0; i < kHotCron; ++i)
+        (void)mission_storage::save_mission_file(
+            "bench", make("hot-cron-" + std::to_string(i), TriggerType::Cron, "*/5 * * * * *", {}));
+    for (int i = 0; i < kColdCron; ++i)
+        (void)mission_storage::save_mission_file(
+            "bench", make("cold-cron-" + std::to_string(i), TriggerType::Cron, "0 0 3 1 1 *", {}));
+    for (int i = 0; i < kHotInterval; ++i)
+        (void)mission_storage::save_mission_file(
+            "bench", make("hot-interval-" + std::to_string(i), TriggerType::Interval, {}, 1));
+    for (int i = 0; i < kColdInterval; ++i)
+        (void)mission_storage::save_mission_file(
+            "bench", make("cold-interval-" + std::to_string(i), TriggerType::Interval, {}, 3600));
     const fs::path dir = *mission_storage::get_missions_dir("bench");
 
     auto state = std::make_shared<ManagedState>();
@@ -129,13 +138,16 @@ int main() {
     }
     auto l = figures(loads), r = figures(references), q = figures(ratios);
     auto c = figures(cron_errors), iv = figures(interval_errors);
-    std::printf("load of 10,000 missions (s): min %.3f  median %.3f  max %.3f   (started scheduler: %.3f)\n", l.min, l.median, l.max, started_load);
+    std::printf("load of 10,000 missions (s): min %.3f  median %.3f  max %.3f   (started scheduler: %.3f)\n", l.min,
+                l.median, l.max, started_load);
     std::printf("reference, read + parse only (s): min %.3f  median %.3f  max %.3f\n", r.min, r.median, r.max);
     std::printf("load / reference: min %.2f  median %.2f  max %.2f\n", q.min, q.median, q.max);
     int largest = 0;
     for (auto& [second, n] : per_second) largest = std::max(largest, n);
-    std::printf("cron firings: %zu (largest group in one second: %d); error after the due second (ms): min %.2f  median %.2f  p99 %.2f  max %.2f\n",
-                cron_firings, largest, c.min, c.median, c.p99, c.max);
+    std::printf(
+        "cron firings: %zu (largest group in one second: %d); error after the due second (ms): min %.2f  median %.2f  "
+        "p99 %.2f  max %.2f\n",
+        cron_firings, largest, c.min, c.median, c.p99, c.max);
     std::printf("interval cycles: %zu; period beyond 1 s (ms): min %.2f  median %.2f  p99 %.2f  max %.2f\n",
                 interval_errors.size(), iv.min, iv.median, iv.p99, iv.max);
     std::error_code ec;

@@ -53,9 +53,9 @@ bool looks_like_html(std::string_view b) {
     std::size_t i = 0;
     while (i < b.size() && (b[i] == ' ' || b[i] == '\t' || b[i] == '\n' || b[i] == '\r')) ++i;
     b.remove_prefix(i);
-    static constexpr std::string_view tags[] = {"<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",
-                                                "<DIV",           "<FONT", "<TABLE", "<A",     "<STYLE",  "<TITLE",
-                                                "<B",             "<BODY", "<BR",    "<P",     "<!--"};
+    static constexpr std::string_view tags[] = {
+        "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+        "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
     for (auto tag : tags) {
         if (!starts_with_ci(b, tag)) continue;
         if (b.size() == tag.size()) continue;

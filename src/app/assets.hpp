@@ -9,7 +9,7 @@
 namespace corvane {
 
 struct EmbeddedAsset {
-    std::string_view key;  // the request path, beginning with "/"
+    std::string_view key;       // the request path, beginning with "/"
     const unsigned char* data;  // the file, Brotli-compressed
     std::size_t size;
 };

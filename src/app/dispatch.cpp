@@ -91,9 +91,7 @@ bool dispatch_command(Invocation inv) {
     try {
         switch (command->run_on) {
             case RunOn::Inline: run(*command, inv); break;
-            case RunOn::Task:
-                runtime::spawn([command, inv = std::move(inv)]() mutable { run(*command, inv); });
-                break;
+            case RunOn::Task: runtime::spawn([command, inv = std::move(inv)]() mutable { run(*command, inv); }); break;
             case RunOn::Blocking:
                 runtime::spawn_blocking([command, inv = std::move(inv)]() mutable { run(*command, inv); });
                 break;

@@ -49,12 +49,10 @@ CommandLine parse_command_line(int argc, char** argv) {
     constexpr std::string_view kScripted = "--scripted-dialogs=";
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i] ? argv[i] : "";
-        if (i > 0 && arg == "--automation")
-            line.automation = true;
+        if (i > 0 && arg == "--automation") line.automation = true;
         else if (i > 0 && arg.substr(0, kScripted.size()) == kScripted)
             line.scripted_dialogs = std::string(arg.substr(kScripted.size()));
-        else
-            line.rest.push_back(argv[i]);
+        else line.rest.push_back(argv[i]);
     }
     line.rest.push_back(nullptr);
     return line;
@@ -162,8 +160,7 @@ void run(int argc, char** argv) {
         register_managed_state(*state);
         if (line.scripted_dialogs)
             state->manage<platform::FileDialogs>(std::make_shared<platform::ScriptedDialogs>(*line.scripted_dialogs));
-        else
-            state->manage<platform::FileDialogs>(platform::make_gtk_file_dialogs());
+        else state->manage<platform::FileDialogs>(platform::make_gtk_file_dialogs());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed to register the application state: %s\n", e.what());
         end_process(101);

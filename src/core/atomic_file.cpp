@@ -74,7 +74,7 @@ void remove_leftovers_of(const std::filesystem::path& dir, const std::string& ta
     while (dirent* entry = ::readdir(folder)) {
         std::string_view name = entry->d_name;
         if (!name.starts_with(prefix) || !is_hex_tail(name.substr(prefix.size()))) continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISREG(st.st_mode) && before_process_start(st)) ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
@@ -91,7 +91,7 @@ std::size_t sweep_folder(int dir_fd) {
     while (dirent* entry = ::readdir(folder)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             int child = ::openat(::dirfd(folder), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

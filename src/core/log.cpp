@@ -12,7 +12,8 @@ namespace corvane::log {
 spdlog::logger& target(std::string_view name) {
     // Never destroyed, like the runtime's pool: a task may still log while the process exits.
     static auto* mutex = new std::mutex;
-    static auto* sink = new std::shared_ptr<spdlog::sinks::stderr_sink_mt>(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    static auto* sink =
+        new std::shared_ptr<spdlog::sinks::stderr_sink_mt>(std::make_shared<spdlog::sinks::stderr_sink_mt>());
     static auto* loggers = new std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>>();
     std::lock_guard lock(*mutex);
     auto it = loggers->find(name);

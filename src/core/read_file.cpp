@@ -15,9 +15,8 @@ bool read_whole_file(const std::filesystem::path& file, std::string& out, int& e
         err = errno;
         return false;
     }
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        out.reserve(std::min(static_cast<std::size_t>(st.st_size), max));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(std::min(static_cast<std::size_t>(st.st_size), max));
     char buf[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);

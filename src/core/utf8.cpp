@@ -74,8 +74,7 @@ std::size_t invalid_run(std::string_view s, std::size_t pos) {
         len = 4;
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;
-    } else
-        return 1;
+    } else return 1;
     std::size_t i = 1;
     for (; i < len && pos + i < s.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(s[pos + i]);

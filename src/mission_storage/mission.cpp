@@ -29,8 +29,7 @@ namespace {
 std::int64_t saturating_add(std::int64_t base, std::uint64_t secs) {
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
     if (base >= 0 && secs > static_cast<std::uint64_t>(kMax - base)) return kMax;
-    if (base < 0 && secs > static_cast<std::uint64_t>(kMax) + static_cast<std::uint64_t>(-(base + 1)) + 1)
-        return kMax;
+    if (base < 0 && secs > static_cast<std::uint64_t>(kMax) + static_cast<std::uint64_t>(-(base + 1)) + 1) return kMax;
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(base) + secs);
 }
 
@@ -41,8 +40,8 @@ json optional_value(const std::optional<T>& value) {
 
 }  // namespace
 
-Mission make_mission(std::string name, std::string description, std::string conversation_id,
-                     MissionTrigger trigger, MissionWorkflow workflow, const std::function<std::int64_t()>& now) {
+Mission make_mission(std::string name, std::string description, std::string conversation_id, MissionTrigger trigger,
+                     MissionWorkflow workflow, const std::function<std::int64_t()>& now) {
     const std::int64_t planned_from = now();
     std::optional<std::int64_t> next;
     // A cron mission is planned a minute ahead without evaluating its expression.

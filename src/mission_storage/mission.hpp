@@ -51,8 +51,8 @@ struct Mission {
 
 // A new Active mission with a fresh id. `now` reads the clock as Unix seconds; it is read twice, once for
 // the first planned run and once for created_at. The planned run saturates instead of overflowing.
-Mission make_mission(std::string name, std::string description, std::string conversation_id,
-                     MissionTrigger trigger, MissionWorkflow workflow, const std::function<std::int64_t()>& now);
+Mission make_mission(std::string name, std::string description, std::string conversation_id, MissionTrigger trigger,
+                     MissionWorkflow workflow, const std::function<std::int64_t()>& now);
 
 // The record as a JSON value, members in declared order; dump() is the compact form.
 json to_json(const Mission& mission);

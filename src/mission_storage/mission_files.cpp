@@ -29,9 +29,7 @@ std::string quoted(const fs::path& path) {
 
 bool is_safe_device_id(std::string_view device_id) { return !has_unsafe_char(device_id); }
 
-bool is_plain_file_name(std::string_view id) {
-    return !id.empty() && id != "." && id != ".." && !has_unsafe_char(id);
-}
+bool is_plain_file_name(std::string_view id) { return !id.empty() && id != "." && id != ".." && !has_unsafe_char(id); }
 
 Result<fs::path> get_missions_dir(std::string_view device_id) {
     CORVANE_TAKE(data, get_data_dir());

@@ -20,10 +20,14 @@ struct Field {
 };
 
 constexpr Field kMissionFields[] = {
-    {"id", Slot::Str, true},          {"name", Slot::Str, true},
-    {"description", Slot::Str, true}, {"conversation_id", Slot::Str, true},
-    {"trigger", Slot::Trigger, true}, {"workflow", Slot::Workflow, true},
-    {"status", Slot::Status, true},   {"created_at", Slot::I64, true},
+    {"id", Slot::Str, true},
+    {"name", Slot::Str, true},
+    {"description", Slot::Str, true},
+    {"conversation_id", Slot::Str, true},
+    {"trigger", Slot::Trigger, true},
+    {"workflow", Slot::Workflow, true},
+    {"status", Slot::Status, true},
+    {"created_at", Slot::I64, true},
     {"next_execution_time", Slot::OptI64, false},
 };
 constexpr Field kTriggerFields[] = {
@@ -189,7 +193,10 @@ bool Reader::next_slot(Slot& slot, Rec& rec, int& field) {
             return true;
         }
         case Kind::EnumObject: slot = Slot::Unit; return true;
-        case Kind::List: slot = Slot::Str; field = -2; return true;
+        case Kind::List:
+            slot = Slot::Str;
+            field = -2;
+            return true;
         case Kind::Skip: slot = Slot::Ignore; return true;
     }
     return true;
@@ -268,8 +275,7 @@ bool Reader::assign(Slot slot, Rec rec, int field, json& v, std::size_t at) {
                 return true;
             }
             std::string message = "unknown variant `" + name + "`, expected one of ";
-            for (std::size_t i = 0; i < names.size(); ++i)
-                message += (i ? ", `" : "`") + std::string(names[i]) + "`";
+            for (std::size_t i = 0; i < names.size(); ++i) message += (i ? ", `" : "`") + std::string(names[i]) + "`";
             return fail_at(std::move(message), at);
         }
         case Slot::Unit:
@@ -387,8 +393,9 @@ bool Reader::parse_error(std::size_t, const std::string&, const nlohmann::detail
     if (taken_ >= text_.size()) {
         const char* what = "EOF while parsing a value";
         if (!stack_.empty() && stack_.back().kind != Kind::Skip)
-            what = stack_.back().kind == Kind::Array || stack_.back().kind == Kind::List ? "EOF while parsing a list"
-                                                                                         : "EOF while parsing an object";
+            what = stack_.back().kind == Kind::Array || stack_.back().kind == Kind::List
+                       ? "EOF while parsing a list"
+                       : "EOF while parsing an object";
         return fail_at(what, taken_);
     }
     std::string detail = e.what();

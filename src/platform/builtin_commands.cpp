@@ -13,8 +13,7 @@ std::string invalid_args(std::string_view key, std::string_view command, const s
 }
 
 std::string missing(std::string_view key, std::string_view command) {
-    return invalid_args(key, command,
-                        "command " + std::string(command) + " missing required key " + std::string(key));
+    return invalid_args(key, command, "command " + std::string(command) + " missing required key " + std::string(key));
 }
 
 const json* field(const json& args, const char* key) {
@@ -49,10 +48,10 @@ std::optional<std::string> take_string(const json& args, const char* key, std::s
 std::optional<std::string> take_id(const json& args, const char* key, std::string_view command, std::uint32_t* out) {
     const json* v = field(args, key);
     if (!v) return missing(key, command);
-    const bool fits = v->is_number_unsigned() ? v->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
-                      : v->is_number_integer()
-                          ? v->get<std::int64_t>() >= 0 && v->get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max()
-                          : false;
+    const bool fits = v->is_number_unsigned()  ? v->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
+                      : v->is_number_integer() ? v->get<std::int64_t>() >= 0 &&
+                                                     v->get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max()
+                                               : false;
     if (!fits) return invalid_args(key, command, "invalid type: " + type_name(*v) + ", expected u32");
     *out = v->get<std::uint32_t>();
     return std::nullopt;
@@ -109,10 +108,8 @@ void BuiltinCommands::handle(std::string_view command, const json& args, const s
             if (auto e = take_string(args, "path", cmd, &path)) return reply->reject(*e);
             if (auto refusal = open_check_(path)) return reply->reject(*refusal);
             open_with_default_app(path, [reply](std::optional<std::string> error) {
-                if (error)
-                    reply->reject(*error);
-                else
-                    reply->resolve(nullptr);
+                if (error) reply->reject(*error);
+                else reply->resolve(nullptr);
             });
             return;
         }

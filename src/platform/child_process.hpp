@@ -44,9 +44,9 @@ public:
 };
 
 struct ChildSpec {
-    std::string program;                       // a bare name is looked up on the PATH (see resolve_program)
-    std::vector<std::string> args;             // argv[1..], each one argument, never re-split
-    std::map<std::string, std::string> env;    // set on top of the host's environment
+    std::string program;                     // a bare name is looked up on the PATH (see resolve_program)
+    std::vector<std::string> args;           // argv[1..], each one argument, never re-split
+    std::map<std::string, std::string> env;  // set on top of the host's environment
 };
 
 struct StartedChild {

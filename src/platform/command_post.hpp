@@ -32,10 +32,10 @@ bool command_answers_as_body(std::string_view command);
 
 struct CommandPost {
     std::string command;
-    std::string origin;         // the Origin header: WebKit sends none for a request of our own page
-    std::string token;          // the token header
-    bool from_own_view = false; // the asking web view is ours and shows our page
-    std::string args;           // the arguments header, still percent-encoded
+    std::string origin;          // the Origin header: WebKit sends none for a request of our own page
+    std::string token;           // the token header
+    bool from_own_view = false;  // the asking web view is ours and shows our page
+    std::string args;            // the arguments header, still percent-encoded
     std::string body;
     bool body_is_text = false;  // command_body_is_text(body), found where the body was read
 };

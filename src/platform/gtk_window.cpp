@@ -93,10 +93,8 @@ void GtkShellWindow::show() {
 void GtkShellWindow::minimize() { gtk_window_iconify(window_); }
 
 void GtkShellWindow::toggle_maximize() {
-    if (gtk_window_is_maximized(window_))
-        gtk_window_unmaximize(window_);
-    else
-        gtk_window_maximize(window_);
+    if (gtk_window_is_maximized(window_)) gtk_window_unmaximize(window_);
+    else gtk_window_maximize(window_);
 }
 
 void GtkShellWindow::close() { gtk_window_close(window_); }
@@ -205,8 +203,8 @@ gboolean GtkShellWindow::on_press(GtkWidget* widget, GdkEventButton* event, gpoi
         return self->edge_at(widget, event->x, event->y, &edge) ? TRUE : FALSE;
     }
     if (!self->edge_at(widget, event->x, event->y, &edge)) return FALSE;
-    gtk_window_begin_resize_drag(self->window_, edge, static_cast<gint>(event->button), static_cast<gint>(event->x_root),
-                                 static_cast<gint>(event->y_root), event->time);
+    gtk_window_begin_resize_drag(self->window_, edge, static_cast<gint>(event->button),
+                                 static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
     return TRUE;
 }
 

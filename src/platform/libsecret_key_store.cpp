@@ -18,7 +18,14 @@ const SecretSchema* schema() {
         "com.corvane.app.SecretKey",
         SECRET_SCHEMA_NONE,
         {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &s;
 }
 constexpr const char* kPurpose = "secret-protection";
@@ -39,7 +46,7 @@ using SecretText = std::unique_ptr<gchar, SecretTextDeleter>;
 bool session_bus_configured() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        struct stat st{};
+        struct stat st {};
         std::string socket = std::string(runtime) + "/bus";
         return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
     }
@@ -91,7 +98,8 @@ public:
         explicit_bzero(text, std::strlen(text));
         g_free(text);
         ErrorPtr error(raw);
-        if (!stored || error) return std::string("Secret Service: ") + (error ? error->message : "the item was not stored");
+        if (!stored || error)
+            return std::string("Secret Service: ") + (error ? error->message : "the item was not stored");
         return std::nullopt;
     }
 

@@ -20,9 +20,9 @@ struct ShellAsset {
 struct ShellSettings {
     std::string product_name;  // window title and the application's name
     std::string version;
-    std::string identifier;    // application id; names the web view's profile folder
+    std::string identifier;  // application id; names the web view's profile folder
     std::string window_label;
-    std::string start_path;    // path of the page inside the embedded assets, e.g. "index.html"
+    std::string start_path;  // path of the page inside the embedded assets, e.g. "index.html"
     int width = 0, height = 0, min_width = 0, min_height = 0;
     std::string bridge_token;  // the page's script proves with it that a message comes from our top frame
     // Injected into the top frame of our own page at document start, before the page's scripts, in order.

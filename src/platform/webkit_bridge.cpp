@@ -130,8 +130,8 @@ std::shared_ptr<WebBridge> WebBridge::attach(WebKitWebView* view, WebKitUserCont
     const std::string signal = "script-message-with-reply-received::" + bridge->config_.handler_name;
     // The bridge lives as long as the process: the signal keeps a plain pointer.
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), bridge.get());
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge->config_.handler_name.c_str(),
-                                                                           nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content, bridge->config_.handler_name.c_str(), nullptr);
     return bridge;
 }
 
@@ -171,7 +171,8 @@ void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_re
     const std::string kind = kind_it != message.end() && kind_it->is_string() ? kind_it->get<std::string>() : "";
 
     if (kind == "poll") {
-        if (!local) return waiting->answer(answer_text(false, "events are delivered to the application's own page only"));
+        if (!local)
+            return waiting->answer(answer_text(false, "events are delivered to the application's own page only"));
         poll_ = std::make_unique<Waiting>(raw_reply);
         flush_events();
         return;
@@ -179,7 +180,8 @@ void WebBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* raw_re
     if (kind == "drag") {
         const auto clicks = message.find("clicks");
         if (local && window_)
-            window_->drag_region_pressed(clicks != message.end() && clicks->is_number_integer() ? clicks->get<int>() : 1);
+            window_->drag_region_pressed(clicks != message.end() && clicks->is_number_integer() ? clicks->get<int>()
+                                                                                                : 1);
         return waiting->answer(answer_text(true, nullptr));
     }
     invoke(std::move(message), local, std::make_shared<PageReply>(std::move(waiting)));

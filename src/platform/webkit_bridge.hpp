@@ -55,7 +55,6 @@ public:
     struct Waiting;  // a page message whose reply is kept for later
 
 private:
-
     WebBridge(WebKitWebView* view, BridgeConfig config);
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer self);

@@ -38,8 +38,8 @@ void finish_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const char
 void finish_ok(WebKitURISchemeRequest* request, std::string bytes, const std::string& mime,
                const char* extra_name = nullptr, const char* extra_value = nullptr) {
     auto* owned = new std::string(std::move(bytes));
-    GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GBytes* body = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     const auto size = static_cast<gint64>(owned->size());
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
     g_bytes_unref(body);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/builtin_commands.hpp"
@@ -49,17 +49,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             const std::string_view address = uri ? uri : "";
-            if (is_own_address(*shell, address))
-                webkit_policy_decision_use(decision);
-            else
-                webkit_policy_decision_ignore(decision);
+            if (is_own_address(*shell, address)) webkit_policy_decision_use(decision);
+            else webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        default:
-            return FALSE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
+        default: return FALSE;
     }
 }
 
@@ -75,7 +70,8 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
 }
 
 void on_zoom_changed(GObject* view, GParamSpec*, gpointer) {
-    if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0) webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
+    if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0)
+        webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
 }
 
 // Files dragged in from other applications are taken by the host and go nowhere; drags inside the
@@ -119,18 +115,19 @@ GObjectPtr<WebKitWebContext> make_context(Shell& shell) {
     if (auto base = local_data_folder()) profile = (*base / shell.settings.identifier).string();
     auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
         profile.empty() ? webkit_website_data_manager_new(nullptr)
-                        : webkit_website_data_manager_new("base-data-directory", profile.c_str(), "base-cache-directory",
-                                                          profile.c_str(), nullptr));
+                        : webkit_website_data_manager_new("base-data-directory", profile.c_str(),
+                                                          "base-cache-directory", profile.c_str(), nullptr));
     auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
-    register_asset_scheme(context.get(), std::string(kScheme), std::string(kHost),
-                          [serve = shell.hooks.serve_asset](std::string_view path) {
-                              ShellAsset served = serve(path);
-                              return AssetAnswer{std::move(served.bytes), std::move(served.mime)};
-                          },
-                          // The bridge is attached before the first page loads, so before any command request.
-                          [&shell](WebKitWebView* view, CommandPost post, PostFinish finish) {
-                              shell.bridge->take_post(view, std::move(post), std::move(finish));
-                          });
+    register_asset_scheme(
+        context.get(), std::string(kScheme), std::string(kHost),
+        [serve = shell.hooks.serve_asset](std::string_view path) {
+            ShellAsset served = serve(path);
+            return AssetAnswer{std::move(served.bytes), std::move(served.mime)};
+        },
+        // The bridge is attached before the first page loads, so before any command request.
+        [&shell](WebKitWebView* view, CommandPost post, PostFinish finish) {
+            shell.bridge->take_post(view, std::move(post), std::move(finish));
+        });
     if (shell.options.automation) {
         webkit_web_context_set_automation_allowed(context.get(), TRUE);
         g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), &shell);
@@ -143,9 +140,8 @@ GObjectPtr<WebKitUserContentManager> make_content(const Shell& shell) {
     const std::string own_pages = shell.origin + "/*";
     const char* allow[] = {own_pages.c_str(), nullptr};
     for (const auto& source : shell.settings.page_scripts) {
-        WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(content.get(), script);
         webkit_user_script_unref(script);
     }
@@ -158,10 +154,9 @@ WebKitWebView* make_view(Shell& shell, WebKitUserContentManager* content) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     // Test runs read the page's console from the program's output.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), shell.options.automation);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(),
-                                              "user-content-manager", content, "settings", settings.get(),
-                                              "is-controlled-by-automation", shell.options.automation ? TRUE : FALSE,
-                                              nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(), "user-content-manager", content, "settings",
+        settings.get(), "is-controlled-by-automation", shell.options.automation ? TRUE : FALSE, nullptr));
     std::vector<const gchar*> allowlist;
     for (const auto& pattern : shell.settings.cors_allowlist) allowlist.push_back(pattern.c_str());
     allowlist.push_back(nullptr);
@@ -203,19 +198,20 @@ int run_web_shell(int argc, char** argv, const ShellSettings& settings, ShellHoo
     }
     gdk_set_program_class(settings.identifier.c_str());
 
-    auto* shell = new Shell{settings, std::move(hooks), options, std::string(kScheme) + "://" + std::string(kHost), {},
-                            nullptr, nullptr, nullptr, nullptr};
+    auto* shell =
+        new Shell{settings, std::move(hooks), options, std::string(kScheme) + "://" + std::string(kHost), {}, nullptr,
+                  nullptr,  nullptr,          nullptr};
     shell->context = make_context(*shell);
     auto content = make_content(*shell);
     shell->view = make_view(*shell, content.get());
 
     BridgeConfig bridge_config{std::string(kMessageHandler), settings.bridge_token, shell->origin,
-                               settings.window_label, settings.window_label, shell->hooks.check_access,
+                               settings.window_label,        settings.window_label, shell->hooks.check_access,
                                shell->hooks.dispatch};
     shell->bridge = WebBridge::attach(shell->view, content.get(), std::move(bridge_config), std::move(state));
 
-    shell->window = std::make_unique<GtkShellWindow>(WindowOptions{settings.product_name, settings.width, settings.height,
-                                                                settings.min_width, settings.min_height});
+    shell->window = std::make_unique<GtkShellWindow>(
+        WindowOptions{settings.product_name, settings.width, settings.height, settings.min_width, settings.min_height});
     shell->window->set_content(GTK_WIDGET(shell->view));
     shell->builtins = std::make_unique<BuiltinCommands>(
         *shell->window, shell->bridge->listeners(),

@@ -147,8 +147,8 @@ Result<CronSchedule> CronSchedule::parse(std::string_view expression) {
     if (fields.size() != 6) return fail("expected 6 fields, found " + std::to_string(fields.size()));
 
     static const FieldSpec kSpecs[] = {
-        {"seconds", 0, 59, nullptr, false},   {"minutes", 0, 59, nullptr, false},
-        {"hours", 0, 23, nullptr, false},     {"day of month", 1, 31, nullptr, true},
+        {"seconds", 0, 59, nullptr, false},    {"minutes", 0, 59, nullptr, false},
+        {"hours", 0, 23, nullptr, false},      {"day of month", 1, 31, nullptr, true},
         {"month", 1, 12, &kMonthNames, false}, {"day of week", 0, 7, &kDayNames, true},
     };
     std::bitset<64> bits[6];
@@ -171,7 +171,8 @@ Result<CronSchedule> CronSchedule::parse(std::string_view expression) {
 
 bool CronSchedule::day_matches(std::int64_t y, unsigned m, unsigned d) const {
     const bool day = days_[d];
-    const auto weekday = static_cast<unsigned>(((days_from_civil(y, m, d) + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+    const auto weekday =
+        static_cast<unsigned>(((days_from_civil(y, m, d) + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
     const bool wday = weekdays_[weekday];
     if (any_day_ && any_weekday_) return true;
     if (any_day_) return wday;

@@ -37,7 +37,7 @@ struct JobScheduler::Ticker {
 };
 
 Result<std::shared_ptr<JobScheduler>> JobScheduler::create(std::shared_ptr<Clock> clock, Executor executor,
-                                                          const platform::TimeZone& zone) {
+                                                           const platform::TimeZone& zone) {
     try {
         return std::make_shared<JobScheduler>(std::move(clock), std::move(executor), zone);
     } catch (const std::exception&) {
@@ -189,7 +189,8 @@ void JobScheduler::run_due() {
             ready.push_back(it->second.body);
             // After a stall, occurrences that were missed are not made up.
             const std::int64_t from = std::max(e.due / kSecond, wall_now / kSecond);
-            if (auto next = it->second.cron->next_after(from, zone_)) push(wall_heap_, Entry{*next * kSecond, seq_++, e.job, {}});
+            if (auto next = it->second.cron->next_after(from, zone_))
+                push(wall_heap_, Entry{*next * kSecond, seq_++, e.job, {}});
             else jobs_.erase(it);
         }
     }

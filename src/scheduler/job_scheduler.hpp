@@ -50,7 +50,7 @@ class JobScheduler {
 public:
     // The scheduler does not run until start(); tests drive it with run_due() instead.
     static Result<std::shared_ptr<JobScheduler>> create(std::shared_ptr<Clock> clock, Executor executor,
-                                                       const platform::TimeZone& zone);
+                                                        const platform::TimeZone& zone);
     JobScheduler(std::shared_ptr<Clock> clock, Executor executor, const platform::TimeZone& zone);
     ~JobScheduler();
     JobScheduler(const JobScheduler&) = delete;
@@ -89,9 +89,7 @@ private:
         Task task;  // timers only
     };
     struct Later {
-        bool operator()(const Entry& a, const Entry& b) const {
-            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-        }
+        bool operator()(const Entry& a, const Entry& b) const { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
     };
     struct Held {
         std::optional<CronSchedule> cron;

@@ -140,9 +140,9 @@ std::string format_delay(std::chrono::nanoseconds delay) {
 }
 
 Result<std::shared_ptr<MissionScheduler>> MissionScheduler::create(AppHandle app,
-                                                                  std::shared_ptr<scheduler::Clock> clock,
-                                                                  scheduler::Executor executor,
-                                                                  const platform::TimeZone& zone) {
+                                                                   std::shared_ptr<scheduler::Clock> clock,
+                                                                   scheduler::Executor executor,
+                                                                   const platform::TimeZone& zone) {
     auto jobs = scheduler::JobScheduler::create(std::move(clock), std::move(executor), zone);
     if (!jobs) return fail("创建调度器失败: " + jobs.error());
     return std::make_shared<MissionScheduler>(std::move(app), std::move(*jobs));

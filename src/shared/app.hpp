@@ -50,7 +50,9 @@ public:
         : state_(std::move(state)), events_(std::move(events)) {}
 
     template <class T>
-    std::shared_ptr<T> state() const { return state_ ? state_->get<T>() : nullptr; }
+    std::shared_ptr<T> state() const {
+        return state_ ? state_->get<T>() : nullptr;
+    }
     void emit(const std::string& event, const json& payload) const {
         if (events_) events_->emit(event, payload);
     }

@@ -85,9 +85,15 @@ inline constexpr bool kGlobalScriptObject = false;
 // servers and test peers run) are exempt from the web view's cross-origin checks so that a provider that sends no
 // CORS headers still answers. Web security stays on for every other address.
 inline constexpr std::string_view kCorsAllowlist[] = {
-    "https://api.openai.com/*",      "https://api.moonshot.cn/*",          "https://api.deepseek.com/*",
-    "https://generativelanguage.googleapis.com/*", "https://open.bigmodel.cn/*", "https://api.minimax.chat/*",
-    "http://127.0.0.1/*",            "http://localhost/*",                 "http://[::1]/*",
+    "https://api.openai.com/*",
+    "https://api.moonshot.cn/*",
+    "https://api.deepseek.com/*",
+    "https://generativelanguage.googleapis.com/*",
+    "https://open.bigmodel.cn/*",
+    "https://api.minimax.chat/*",
+    "http://127.0.0.1/*",
+    "http://localhost/*",
+    "http://[::1]/*",
 };
 
 }  // namespace corvane::settings

@@ -24,8 +24,8 @@ Result<json> open_document_dialog(CommandCall& c) {
 std::optional<std::string> open_with_desktop(const std::filesystem::path& file) {
     auto started = std::make_shared<std::promise<std::optional<std::string>>>();
     auto answer = started->get_future();
-    platform::open_file_with_default_app(file.string(),
-                                         [started](std::optional<std::string> error) { started->set_value(std::move(error)); });
+    platform::open_file_with_default_app(
+        file.string(), [started](std::optional<std::string> error) { started->set_value(std::move(error)); });
     return answer.get();
 }
 
@@ -36,7 +36,8 @@ Result<json> open_document_file(CommandCall& c) {
     CORVANE_TAKE(parent_id, c.args.optional_text("parentId"));
     CORVANE_TAKE(dir, get_data_dir());
     return document::open_document_file(
-        dir, {std::move(document_id), std::move(user_id), std::move(extension), std::move(parent_id)}, open_with_desktop);
+        dir, {std::move(document_id), std::move(user_id), std::move(extension), std::move(parent_id)},
+        open_with_desktop);
 }
 
 Result<json> save_document_dialog(CommandCall& c) {

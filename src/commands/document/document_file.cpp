@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 std::string lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+    });
     return out;
 }
 }  // namespace
@@ -37,7 +38,7 @@ Result<json> open_document_file(const fs::path& data_dir, const DocumentFile& do
     relative += "doc_" + document.document_id + document.extension;
     auto file = path_in_data_dir(data_dir, relative, LastPart::Followed);
     if (!file) return fail(kMissing + file.error());
-    struct stat st{};
+    struct stat st {};
     if (::stat(file->c_str(), &st) != 0) return fail(kMissing + file->string());
     if (auto error = open(*file)) return fail("打开文件失败: " + *error);
     return json(nullptr);

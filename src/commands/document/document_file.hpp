@@ -33,7 +33,7 @@ struct SavedDocument {
 };
 
 // Blocks while the save dialog is open. ".docx" content is Base64 and is decoded before any file is touched.
-Result<json> save_document_dialog(const std::optional<std::filesystem::path>& downloads,
-                                  platform::FileDialogs& dialogs, const SavedDocument& document);
+Result<json> save_document_dialog(const std::optional<std::filesystem::path>& downloads, platform::FileDialogs& dialogs,
+                                  const SavedDocument& document);
 
 }  // namespace corvane::document

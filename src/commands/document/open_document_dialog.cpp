@@ -25,8 +25,9 @@ std::string_view document_type(std::string_view name) {
     if (dot == std::string_view::npos || dot == 0) return "txt";
     std::string ext(name.substr(dot + 1));
     if (!utf8::is_valid(ext)) return "txt";
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+    });
     if (ext == "docx") return "docx";
     if (ext == "jpg" || ext == "jpeg") return "jpg";
     if (ext == "png") return "png";

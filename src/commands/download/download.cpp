@@ -56,14 +56,14 @@ mode_t process_umask() {
 class BodyFile {
 public:
     Result<void> open(const std::string& save_path) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(save_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
         save_path_ = save_path;
         return temp_.open(save_path, 0600);
     }
     Result<void> write(std::string_view bytes) { return temp_.write(bytes); }
     Result<void> commit() {
-        struct stat st{};
+        struct stat st {};
         const bool replaces = ::stat(save_path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         return temp_.commit(replaces ? st.st_mode & 0777 : 0666 & ~process_umask());
     }

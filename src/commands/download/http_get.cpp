@@ -57,7 +57,8 @@ Result<void> check_address(const std::string& url) {
     if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME); rc != CURLUE_OK)
         return fail(std::string("invalid URL: ") + curl_url_strerror(rc));
     char* scheme = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) return fail("invalid URL: no scheme");
+    if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme)
+        return fail("invalid URL: no scheme");
     std::string s = scheme;
     curl_free(scheme);
     if (s != "http" && s != "https") return fail("URL scheme is not allowed: " + s);
@@ -107,7 +108,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
     long code = 0;
     curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &code);
-    if (code >= 100 && code < 200) return line.size();           // interim answer, the real one follows
+    if (code >= 100 && code < 200) return line.size();             // interim answer, the real one follows
     if (is_redirect(code) && t.location_seen) return line.size();  // curl follows (or refuses) it
     if (code < 200 || code > 299) {
         t.outcome.stage = HttpOutcome::Stage::Status;

@@ -21,14 +21,14 @@ public:
 
 struct HttpOutcome {
     enum class Stage {
-        Done,    // the whole body went to the sink
-        Client,  // the client could not be made
-        Send,    // no final response: bad URL, refused scheme, no connection, TLS, too many redirects
-        Status,  // the final status is not 2xx; `status` holds it
-        Begin,   // the sink refused the response
-        Body,    // the body broke off while it was read
-        Chunk,   // the sink refused a chunk
-        Stalled, // nothing arrived for the stall time, before or during the body
+        Done,     // the whole body went to the sink
+        Client,   // the client could not be made
+        Send,     // no final response: bad URL, refused scheme, no connection, TLS, too many redirects
+        Status,   // the final status is not 2xx; `status` holds it
+        Begin,    // the sink refused the response
+        Body,     // the body broke off while it was read
+        Chunk,    // the sink refused a chunk
+        Stalled,  // nothing arrived for the stall time, before or during the body
     };
     Stage stage = Stage::Done;
     std::string error;  // the underlying text, for every stage but Done and Status

@@ -23,7 +23,7 @@ constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2
 constexpr std::uint32_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
                                          49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
                                          2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
-constexpr std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
+constexpr std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                                          7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -70,7 +70,9 @@ struct Huffman {
 class Inflater {
 public:
     Inflater(ChunkSource& in, ChunkSink& out, DeflateVariant v)
-        : in_(in), out_(out), deflate64_(v == DeflateVariant::Deflate64),
+        : in_(in),
+          out_(out),
+          deflate64_(v == DeflateVariant::Deflate64),
           buf_(new std::uint8_t[kWindow + kFlushChunk + kMaxMatch + 16]) {}
 
     Result<void> run() {
@@ -93,7 +95,8 @@ public:
 
 private:
     bool error(const char* what) {
-        if (error_.empty()) error_ = std::string(deflate64_ ? "invalid Deflate64 data: " : "invalid deflate data: ") + what;
+        if (error_.empty())
+            error_ = std::string(deflate64_ ? "invalid Deflate64 data: " : "invalid deflate data: ") + what;
         return false;
     }
     Result<void> failure() { return fail(error_.empty() ? std::string("invalid compressed data") : error_); }
@@ -216,7 +219,8 @@ private:
                 continue;
             }
             if (pos_ == kWindow + kFlushChunk && !flush()) return false;
-            std::size_t n = std::min<std::size_t>({std::size_t{len}, static_cast<std::size_t>(end_ - p_), kWindow + kFlushChunk - pos_});
+            std::size_t n = std::min<std::size_t>(
+                {std::size_t{len}, static_cast<std::size_t>(end_ - p_), kWindow + kFlushChunk - pos_});
             std::memcpy(buf_.get() + pos_, p_, n);
             pos_ += n;
             p_ += n;

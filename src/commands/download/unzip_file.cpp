@@ -124,7 +124,7 @@ Result<json> unzip_file(std::string_view zip_path_arg, std::string_view target_p
 
     if (zip_path.find('\0') != std::string::npos) return fail("打开 ZIP 文件失败: " + os_error_text(EINVAL));
     Fd zip_fd(::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat zst{};
+    struct stat zst {};
     if (!zip_fd || ::fstat(zip_fd.get(), &zst) != 0) return fail("打开 ZIP 文件失败: " + last_os_error_text());
     if (S_ISDIR(zst.st_mode)) return fail("打开 ZIP 文件失败: " + os_error_text(EISDIR));
 
@@ -175,7 +175,7 @@ Result<json> unzip_file(std::string_view zip_path_arg, std::string_view target_p
         std::string tmp;
         if (!out) {
             if (errno != EEXIST) return fail("创建文件失败: " + last_os_error_text());
-            struct stat st{};
+            struct stat st {};
             if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
                 return fail("创建文件失败: " + os_error_text(EISDIR));
             for (int attempt = 0; attempt < 8 && !out; ++attempt) {

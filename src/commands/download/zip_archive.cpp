@@ -100,7 +100,9 @@ std::string entry_name(std::string_view raw, bool utf8_flag) {
 class RangeReader final : public ChunkSource {
 public:
     RangeReader(RandomAccess& bytes, std::uint64_t offset, std::uint64_t length)
-        : bytes_(bytes), offset_(offset), left_(length),
+        : bytes_(bytes),
+          offset_(offset),
+          left_(length),
           buf_(new std::uint8_t[std::min<std::uint64_t>(kReadChunk, std::max<std::uint64_t>(length, 1))]),
           cap_(std::min<std::uint64_t>(kReadChunk, std::max<std::uint64_t>(length, 1))) {}
 
@@ -246,7 +248,8 @@ Result<Archive> Archive::open(std::unique_ptr<RandomAccess> bytes) {
     a.entries_.reserve(static_cast<std::size_t>(end.entries));
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < end.entries; ++i) {
-        if (cd.size() - at < kCentralSize || le32(&cd[at]) != kCentralSig) return invalid("bad central directory header");
+        if (cd.size() - at < kCentralSize || le32(&cd[at]) != kCentralSig)
+            return invalid("bad central directory header");
         const std::uint8_t* h = &cd[at];
         const std::size_t name_len = le16(h + 28), extra_len = le16(h + 30), comment_len = le16(h + 32);
         if (cd.size() - at - kCentralSize < name_len + extra_len + comment_len)
@@ -297,8 +300,7 @@ std::uint64_t Archive::record_end(std::size_t index) const {
 Error Archive::overlap(std::size_t index) const {
     if (next_[index] == entries_.size())
         return invalid("the local record of " + entries_[index].name + " runs into the central directory");
-    return invalid("the local records of " + entries_[index].name + " and " + entries_[next_[index]].name +
-                   " overlap");
+    return invalid("the local records of " + entries_[index].name + " and " + entries_[next_[index]].name + " overlap");
 }
 
 Result<OpenEntry> Archive::open_entry(std::size_t index) {

@@ -28,8 +28,8 @@ std::unique_ptr<RandomAccess> file_bytes(int fd, std::uint64_t size);
 std::unique_ptr<RandomAccess> memory_bytes(std::span<const std::uint8_t> bytes);
 
 namespace method {
-inline constexpr std::uint16_t kStored = 0, kDeflate = 8, kDeflate64 = 9, kBzip2 = 12, kLzma = 14,
-                               kZstdOld = 20, kZstd = 93, kXz = 95, kAes = 99;
+inline constexpr std::uint16_t kStored = 0, kDeflate = 8, kDeflate64 = 9, kBzip2 = 12, kLzma = 14, kZstdOld = 20,
+                               kZstd = 93, kXz = 95, kAes = 99;
 }
 
 struct Entry {

@@ -210,7 +210,8 @@ Result<void> decompress(const Entry& e, ChunkSource& in, ChunkSink& out) {
         case method::kZstdOld:
         case method::kZstd: return unzstd(in, out);
         case method::kXz: return unxz(in, out);
-        default: return fail("unsupported Zip archive: compression method " + std::to_string(e.method) + " not supported");
+        default:
+            return fail("unsupported Zip archive: compression method " + std::to_string(e.method) + " not supported");
     }
 }
 

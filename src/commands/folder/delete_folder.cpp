@@ -13,7 +13,7 @@ Result<json> delete_folder(const std::filesystem::path& data_dir, std::string_vi
     if (names_data_dir(folder_path)) return fail(std::string(kPrefix) + "不能删除数据目录本身");
     auto target = path_in_data_dir(data_dir, folder_path, LastPart::Itself);
     if (!target) return fail(kPrefix + target.error());
-    struct stat st{};
+    struct stat st {};
     if (::stat(target->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return json(nullptr);
     // remove_all takes a link as the link: nothing outside the tree is touched.
     std::error_code ec;

@@ -48,7 +48,7 @@ Result<json> download_folder(const fs::path& data_dir, const std::optional<fs::p
     relative += request.folder_id;
     auto source = path_in_data_dir(data_dir, relative, LastPart::Followed);
     if (!source) return fail(kMissing + source.error());
-    struct stat st{};
+    struct stat st {};
     if (::stat(source->c_str(), &st) != 0) return fail(kMissing + source->string());
     if (!downloads) return fail("无法获取下载目录");
 

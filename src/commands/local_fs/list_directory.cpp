@@ -11,10 +11,9 @@
 
 namespace corvane::local_fs {
 
-
 Result<json> list_directory(std::string_view path_arg) {
     const std::string path(path_arg);
-    struct stat st{};
+    struct stat st {};
     if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return fail("目录不存在: " + path);
     if (!S_ISDIR(st.st_mode)) return fail("路径不是目录: " + path);
     DIR* dir = ::opendir(path.c_str());
@@ -28,14 +27,14 @@ Result<json> list_directory(std::string_view path_arg) {
         std::string_view raw = entry->d_name;
         if (raw == "." || raw == "..") continue;
         const std::string full = base + entry->d_name;
-        struct stat own{};
+        struct stat own {};
         if (::lstat(full.c_str(), &own) != 0) {
             if (errno == ENOENT) continue;  // gone since it was listed
             int err = errno;
             ::closedir(dir);
             return fail("获取文件元数据失败: " + os_error_text(err));
         }
-        struct stat target{};
+        struct stat target {};
         const bool reachable = ::stat(full.c_str(), &target) == 0;
         json item;
         const std::string name = utf8::lossy(raw);

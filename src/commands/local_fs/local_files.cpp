@@ -25,12 +25,9 @@ bool has_nul(std::string_view path) { return path.find('\0') != std::string_view
 std::uint64_t json_text_size(std::string_view text) {
     std::uint64_t size = 2;
     for (const unsigned char c : text) {
-        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
-            size += 2;
-        else if (c < 0x20)
-            size += 6;
-        else
-            size += 1;
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') size += 2;
+        else if (c < 0x20) size += 6;
+        else size += 1;
     }
     return size;
 }
@@ -43,7 +40,7 @@ std::string too_large(const std::string& what) {
 
 Result<json> read_local_file(std::string_view path_arg) {
     const std::string path(path_arg);
-    struct stat st{};
+    struct stat st {};
     if (has_nul(path) || ::stat(path.c_str(), &st) != 0) return fail("文件不存在: " + path);
     if (!S_ISREG(st.st_mode)) return fail("路径不是文件: " + path);
     const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -83,12 +80,12 @@ Result<json> create_local_directory(std::string_view path_arg) {
 
 Result<json> delete_local_file(std::string_view path_arg) {
     const std::string path(path_arg);
-    struct stat st{};
+    struct stat st {};
     if (has_nul(path) || ::stat(path.c_str(), &st) != 0) return fail("文件不存在: " + path);
     // "link/" would resolve the link: the entry itself is the path without trailing separators.
     std::string entry = path;
     while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
-    struct stat own{};
+    struct stat own {};
     const bool is_link = ::lstat(entry.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     if (is_link || S_ISREG(st.st_mode)) {
         // A link goes, never what it points to.

@@ -109,8 +109,8 @@ json exit_payload(const std::optional<platform::ExitStatus>& status) {
     return payload;
 }
 
-void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string process_id, bool is_stdout,
-                      AppHandle app, std::function<void()> at_end) {
+void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string process_id, bool is_stdout, AppHandle app,
+                      std::function<void()> at_end) {
     std::thread([pipe = std::move(pipe), process_id = std::move(process_id), is_stdout, app = std::move(app),
                  at_end = std::move(at_end)] {
         auto deliver = [&](std::string_view line) {
@@ -122,8 +122,8 @@ void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string pr
             }
         };
         LineSplitter lines(kLineLimit, [&] {
-            log::warn(kLogTarget, "[MCP] Output line of {} longer than {} bytes: dropped up to its line feed", process_id,
-                      kLineLimit);
+            log::warn(kLogTarget, "[MCP] Output line of {} longer than {} bytes: dropped up to its line feed",
+                      process_id, kLineLimit);
             if (!is_stdout) return;
             try {
                 app.emit("mcp-overflow-" + process_id, json{{"limit", kLineLimit}});

@@ -53,7 +53,7 @@ json exit_payload(const std::optional<platform::ExitStatus>& status);
 // Reads the pipe to its end on a thread of its own and emits each line's event, then calls `at_end`
 // (when given). A standard-output line past the limit emits "mcp-overflow-<id>", since the reply it
 // may have held is lost. Never throws out.
-void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string process_id, bool is_stdout,
-                      AppHandle app, std::function<void()> at_end = {});
+void start_forwarding(std::unique_ptr<platform::OutputPipe> pipe, std::string process_id, bool is_stdout, AppHandle app,
+                      std::function<void()> at_end = {});
 
 }  // namespace corvane::mcp

@@ -19,7 +19,7 @@ namespace corvane {
 // One started child, shared by the table and by every request being written to it.
 struct MCPProcess {
     std::unique_ptr<platform::ChildProcess> child;
-    std::mutex lock;              // over the child's input and request_id, held while one line is written
+    std::mutex lock;               // over the child's input and request_id, held while one line is written
     std::uint64_t request_id = 0;  // the last id used
 };
 

@@ -53,9 +53,9 @@ Result<json> create_mission(CommandCall& c) {
     // A trigger that no job can be made of is refused before anything is stored.
     if (auto checked = check_mission_trigger(trigger, now()); !checked) return checked.take_error();
 
-    Mission mission = make_mission(std::move(name), std::move(description), std::move(conversation_id),
-                                   std::move(trigger), MissionWorkflow{std::move(prompt), std::move(model_id), {}},
-                                   now);
+    Mission mission =
+        make_mission(std::move(name), std::move(description), std::move(conversation_id), std::move(trigger),
+                     MissionWorkflow{std::move(prompt), std::move(model_id), {}}, now);
     if (auto saved = mission_storage::save_mission_file(device_id, mission); !saved) return saved.take_error();
 
     Result<void> added;
@@ -110,10 +110,8 @@ Result<json> delete_mission(CommandCall& c) {
 
 constexpr Command kCommands[] = {
     // Waits for the scheduler's start-up, so it gets a thread of its own rather than a pool worker.
-    {"init_scheduler", RunOn::Blocking, init_scheduler},
-    {"create_mission", RunOn::Task, create_mission},
-    {"list_missions", RunOn::Task, list_missions},
-    {"get_mission", RunOn::Task, get_mission},
+    {"init_scheduler", RunOn::Blocking, init_scheduler}, {"create_mission", RunOn::Task, create_mission},
+    {"list_missions", RunOn::Task, list_missions},       {"get_mission", RunOn::Task, get_mission},
     {"delete_mission", RunOn::Task, delete_mission},
 };
 

@@ -18,9 +18,8 @@ void settle_scheduler(SchedulerState& state, std::shared_ptr<MissionScheduler> s
 void setup_scheduler(const AppHandle& app) {
     auto state = app.state<SchedulerState>();
     if (!state) return;
-    auto created = MissionScheduler::create(app, state->clock, [](scheduler::Task task) {
-        runtime::spawn(std::move(task));
-    });
+    auto created =
+        MissionScheduler::create(app, state->clock, [](scheduler::Task task) { runtime::spawn(std::move(task)); });
     if (!created) {
         log::info("app_lib", "[Scheduler] 调度器初始化失败: {}", created.error());
         settle_scheduler(*state, nullptr);

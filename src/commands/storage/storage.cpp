@@ -34,14 +34,14 @@ void collect_keys(const fs::path& folder, const std::string& prefix, json& list)
         if (name == "." || name == "..") continue;
         if (!utf8::is_valid(name)) continue;
         const fs::path path = folder / entry->d_name;
-        struct stat own{};
+        struct stat own {};
         if (::lstat(path.c_str(), &own) != 0) continue;
         // Linked folders are not entered, so a link back up cannot loop.
         if (S_ISDIR(own.st_mode)) {
             collect_keys(path, prefix + std::string(name) + "/", list);
             continue;
         }
-        struct stat target{};
+        struct stat target {};
         if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) continue;
         if (is_atomic_temp_name(name)) continue;  // a write in progress, or one cut off
         list.push_back(prefix + std::string(name));
@@ -87,7 +87,7 @@ Result<json> delete_data(const fs::path& data_dir, std::string_view key) {
     auto file = key_to_path(data_dir, key);
     if (!file) return fail("删除文件失败: " + file.error());
     auto guard = locks().lock(lock_name(*file));
-    struct stat st{};
+    struct stat st {};
     if (::stat(file->c_str(), &st) != 0) return json(nullptr);
     if (::unlink(file->c_str()) != 0) return fail("删除文件失败: " + last_os_error_text());
     return json(nullptr);
@@ -95,13 +95,13 @@ Result<json> delete_data(const fs::path& data_dir, std::string_view key) {
 
 json get_all_keys(const fs::path& data_dir) {
     json list = json::array();
-    struct stat st{};
+    struct stat st {};
     if (::stat(data_dir.c_str(), &st) == 0) collect_keys(data_dir, "", list);
     return list;
 }
 
 Result<json> clear_all_data(const fs::path& data_dir) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(data_dir.c_str(), &st) != 0) return json(nullptr);
     std::error_code ec;
     fs::remove_all(data_dir, ec);
