@@ -31,7 +31,6 @@ TEST(AppState, SetupHookStartsTheSchedulerInTheBackground) {
     std::unique_lock lock(slot->mutex);
     ASSERT_TRUE(slot->settled_changed.wait_for(lock, std::chrono::seconds(5), [&] { return slot->settled; }));
     EXPECT_TRUE(slot->scheduler);
-    slot->scheduler.reset();  // the scheduler holds the state that holds it
 }
 
 }  // namespace

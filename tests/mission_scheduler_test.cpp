@@ -64,9 +64,6 @@ protected:
         slot->clock = clock;
         state->manage(slot);
     }
-    // The slot holds the scheduler, which holds the app handle and so the state that holds the slot: the
-    // program keeps that for its whole life, a test lets go of it.
-    void TearDown() override { slot->scheduler.reset(); }
 
     // What the start-up task does, with firings run at once on the thread that moves the clock.
     void make_ready() {
@@ -351,7 +348,6 @@ TEST(SchedulerStartUp, SetupStoresAStartedScheduler) {
     ASSERT_TRUE(slot->scheduler);
     EXPECT_EQ(slot->scheduler->get_device_id(), std::nullopt);
     EXPECT_TRUE(slot->scheduler->all_missions().empty());
-    slot->scheduler.reset();  // the scheduler holds the state that holds it
 }
 
 }  // namespace
