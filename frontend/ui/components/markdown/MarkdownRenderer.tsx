@@ -6,7 +6,7 @@ import { styleFactory } from '../../styles/StyleFactory';
 import { BlockMarkdown, type BlockFormatter } from '../../../agent/streaming/BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from '../../../agent/streaming/markdownWeight';
 import { sharedHighlight, treeElements } from './markdownPipeline';
-import { treeFromWorker } from './markdownWorkerClient';
+import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
 
 export interface MarkdownRendererProps {
   content: string;
@@ -110,7 +110,7 @@ function MarkdownRendererImpl({ content, style, live = false }: MarkdownRenderer
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
-      <BlockMarkdown content={content} renderBlock={renderBlock} formatAhead={formatAhead} progressive={live} />
+      <BlockMarkdown content={content} renderBlock={renderBlock} formatAhead={workersAvailable() ? formatAhead : undefined} progressive={live} />
     </div>
   );
 }
