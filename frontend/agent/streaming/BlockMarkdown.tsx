@@ -21,8 +21,9 @@ const GROUP_CHARS = 1_200;
  *  frame to the stream, a finished one formats most of what is left in one go. */
 const LIVE_PARSE_BUDGET_MS = 8;
 const PARSE_BUDGET_MS = 48;
-/** Formatted text newly mounted per render of a live text: its layout comes in the same frame. */
-const MOUNT_BUDGET_CHARS = 12_000;
+/** Formatted text newly mounted per render of a live text: its layout comes in the same frame.
+ *  A fast stream gives few frames, and what one leaves unmounted the finished reply mounts at once. */
+const MOUNT_BUDGET_CHARS = 48_000;
 /** Length of one slice of formatting between frames. */
 const SLICE_MS = 8;
 
