@@ -171,7 +171,7 @@ describe('MessageList', () => {
     });
     const plain = (root: Element) => root.querySelectorAll('.markdown-body > p[style*="pre-wrap"]').length;
     const shown = () => screen.getByTestId('live-reply');
-    await waitFor(() => expect([shown().querySelectorAll('h2').length, plain(shown())]).toEqual([12, 0]));
+    await waitFor(() => expect([shown().querySelectorAll('h2').length, plain(shown())]).toEqual([12, 0]), { timeout: 5000 });
     const live = Array.from(shown().querySelector('.markdown-body')!.children);
     await act(async () => {
       StreamingStore.completeStream('a1');

@@ -101,16 +101,19 @@ describe('BlockMarkdown', () => {
         const content = textOf('a', 3);
         const props = { renderBlock, formatAhead };
         const { container, rerender } = render(<BlockMarkdown content={content} {...props} progressive />);
-        // Only the growing last group is formatted on the page; the others show as text meanwhile.
-        expect(onPage).toEqual(['a2']);
+        // Nothing is formatted on the page: the growing last group and the groups away show as text.
+        expect(onPage).toEqual([]);
         expect(container.textContent).toContain('a0 www');
         rerender(<BlockMarkdown content={content + 'more'} {...props} progressive />);
         await act(async () => vi.advanceTimersByTime(20));
         expect(away).toEqual(['a0', 'a1']);
         expect([...container.querySelectorAll('article')].map((e) => e.textContent)).toEqual(['a0', 'a1']);
+        expect(container.querySelector('section')).toBeNull();
+        expect(container.textContent).toContain('a2 www');
+        // Finished, the last group is formatted once, on the page.
         rerender(<BlockMarkdown content={content + 'more'} {...props} />);
         await act(async () => vi.advanceTimersByTime(20));
-        expect(onPage).toEqual(['a2', 'a2']);
+        expect(onPage).toEqual(['a2']);
         expect(away).toHaveLength(2);
         expect(container.querySelectorAll('article, section')).toHaveLength(3);
       } finally {

@@ -21,8 +21,9 @@ const GROUP_CHARS = 1_200;
  *  frame to the stream, a finished one formats most of what is left in one go. */
 const LIVE_PARSE_BUDGET_MS = 8;
 const PARSE_BUDGET_MS = 48;
-/** Formatted text newly mounted per render of a live text: its layout comes in the same frame. */
-const MOUNT_BUDGET_CHARS = 12_000;
+/** Formatted text newly mounted per render of a live text: its layout comes in the same frame.
+ *  A fast stream gives few frames, and what one leaves unmounted the finished reply mounts at once. */
+const MOUNT_BUDGET_CHARS = 48_000;
 /** Length of one slice of formatting between frames. */
 const SLICE_MS = 8;
 
@@ -75,15 +76,22 @@ function formatSlice(): void {
 // Groups handed to the off-thread formatter and not answered yet.
 const asked = new WeakMap<BlockRenderer, Set<string>>();
 
+// Formatters that could not format a group: the page formats a live text's last group again.
+const failed = new WeakSet<BlockFormatter>();
+
 /** Hands a group to `formatAhead`; false where it cannot take it. */
 function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): boolean {
   const set = entryOf(asked, render, () => new Set<string>());
   if (set.has(text)) return true;
   const answer = formatAhead(text);
-  if (!answer) return false;
+  if (!answer) {
+    failed.add(formatAhead);
+    return false;
+  }
   set.add(text);
   const done = (node: ReactNode | undefined) => {
     set.delete(text);
+    if (node === undefined) failed.add(formatAhead);
     const cache = cacheOf(render);
     if (cache.has(text)) return;
     if (node !== undefined) remember(cache, text, node);
@@ -125,6 +133,7 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   let mounted = 0;
   let parsed = false;
   let pending = false;
+  let liveTail = false;
   const nodes = blocks.map((text, i) => {
     let node = cache.get(text);
     const fresh = shown.current[i] !== text;
@@ -145,7 +154,11 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
         const offPage = finished && formatAhead !== undefined;
         let away = offPage && asked.get(renderBlock)?.has(text) === true;
         if (!away && offPage && progressive) away = ask(renderBlock, formatAhead, text);
-        if (!away && (!parsed || performance.now() - started < budget)) {
+        // A live text's last group changes with every chunk: where the finished groups are
+        // formatted off the page it stays plain text until it is finished too.
+        if (progressive && !finished && formatAhead !== undefined && !failed.has(formatAhead)) {
+          liveTail = true;
+        } else if (!away && (!parsed || performance.now() - started < budget)) {
           parsed = true;
           node = renderBlock(text);
           remember(cache, text, node);
@@ -155,7 +168,7 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
       }
     }
     if (progressive && node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
-    if (node === undefined) pending = true;
+    if (node === undefined && !liveTail) pending = true;
     else if (fresh) mounted += text.length;
     return node;
   });

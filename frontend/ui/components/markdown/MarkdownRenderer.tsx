@@ -1,12 +1,11 @@
 import { memo, type CSSProperties, type ReactElement, type ReactNode, isValidElement } from 'react';
-import ReactMarkdown, { type Components } from 'react-markdown';
-import remarkGfm from 'remark-gfm';
+import type { Components } from 'react-markdown';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
 import { BlockMarkdown, type BlockFormatter } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
-import { sharedHighlight, treeElements } from './markdownPipeline';
-import { treeFromWorker } from './markdownWorkerClient';
+import { markdownTree, treeElements } from './markdownPipeline';
+import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
 
 export interface MarkdownRendererProps {
   content: string;
@@ -14,9 +13,6 @@ export interface MarkdownRendererProps {
   /** The text is still arriving: format it over a few frames rather than at once. */
   live?: boolean;
 }
-
-const remarkPlugins = [remarkGfm];
-const rehypePlugins = [sharedHighlight];
 
 /** The language a code element names through its "language-<name>" class, if any. */
 export function languageOf(className: unknown): string | undefined {
@@ -96,12 +92,12 @@ function buildComponents(): Components {
 
 const components = buildComponents();
 
-// One block's elements, made without mounting a component (the Markdown component keeps no
-// state), so they can be kept and shown again by a later render or another tree.
-export const renderBlock = (text: string) => ReactMarkdown({ children: text, remarkPlugins, rehypePlugins, components });
-
-/** The same elements from a tree the worker made off the page's thread. */
+/** The elements of a tree made on the page or by a worker off the page's thread. */
 export const elementsOfTree = (tree: Parameters<typeof treeElements>[0]) => treeElements(tree, components);
+
+// One block's elements, made without mounting a component, so they can be kept and shown again
+// by a later render or another tree; the same pipeline as the workers'.
+export const renderBlock = (text: string) => elementsOfTree(markdownTree(text));
 
 const formatAhead: BlockFormatter = (text) =>
   treeFromWorker(text, MAX_ELEMENTS)?.then((tree) => (tree === null ? plainBlock(text, true) : tree && elementsOfTree(tree)));
@@ -110,7 +106,7 @@ function MarkdownRendererImpl({ content, style, live = false }: MarkdownRenderer
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
-      <BlockMarkdown content={content} renderBlock={renderBlock} formatAhead={formatAhead} progressive={live} />
+      <BlockMarkdown content={content} renderBlock={renderBlock} formatAhead={workersAvailable() ? formatAhead : undefined} progressive={live} />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The Markdown component's own pipeline split in two, so the costly half can run in a worker:
 // `markdownTree` parses a text into the finished HTML tree (plain data that crosses postMessage),
-// `treeElements` turns such a tree into the same elements the component would give.
+// `treeElements` turns such a tree into the same elements the component would give. The page and
+// the workers both format through it; texts of the common kinds take the quicker parse (commonTree).
 import type { Nodes, Root } from 'hast';
 import { toJsxRuntime, type Components } from 'hast-util-to-jsx-runtime';
 import { urlAttributes } from 'html-url-attributes';
@@ -14,6 +15,7 @@ import remarkRehype from 'remark-rehype';
 import { unified } from 'unified';
 import { visit } from 'unist-util-visit';
 import { VFile } from 'vfile';
+import { commonTree } from './commonTree';
 
 // The highlighter's attacher registers all its grammars each time it runs; one serves every text.
 // Only a named language is highlighted: no guessing for unlabelled blocks.
@@ -37,7 +39,8 @@ export function markdownTree(text: string): Root {
   processor ??= createProcessor();
   const file = new VFile();
   file.value = text;
-  const tree = processor.runSync(processor.parse(file), file) as Root;
+  const common = commonTree(text);
+  const tree = common ? (sharedHighlight()(common, file), common) : (processor.runSync(processor.parse(file), file) as Root);
   visit(tree, (node: Nodes, index, parent) => {
     delete node.position;
     if (node.type === 'raw' && parent && typeof index === 'number') {

@@ -47,6 +47,11 @@ function start(): Worker[] {
   return started;
 }
 
+/** Whether texts can be formatted off the page's thread (until a worker breaks). */
+export function workersAvailable(): boolean {
+  return typeof Worker !== 'undefined' && (pool === undefined || pool.length > 0);
+}
+
 /** The finished tree of a text from a worker; null past `maxElements`; undefined where no worker can give it. */
 export function treeFromWorker(text: string, maxElements?: number): Promise<Root | null | undefined> | undefined {
   pool ??= start();
