@@ -28,7 +28,7 @@ module.exports = {
     below('features-import-agent-and-below', FEATURES, ['app'], 'agent/, ui/, data/ and bridge/', 'a feature'),
     {
       name: 'no-feature-imports-another',
-      comment: 'a feature gets another feature\'s service through a registry or prop that app/ fills',
+      comment: "a feature gets another feature's service through a registry or prop that app/ fills",
       severity: 'error',
       from: { path: `^${FEATURES}/`, pathNot: TEST },
       to: { path: `^${FEATURES}/`, pathNot: '^$1/' },

@@ -93,7 +93,9 @@ describe('App send', () => {
     expect(reply.id).toMatch(/^error_\d+$/);
     expect(reply.modelId).toBeUndefined();
     await waitFor(() => expect(field().disabled).toBe(false));
-    const stored = host.read(`user_${await (await import('../data/storage/HostStorageProvider')).storageProvider.getDeviceId()}/chat/messages/${id}/messages.json`);
+    const stored = host.read(
+      `user_${await (await import('../data/storage/HostStorageProvider')).storageProvider.getDeviceId()}/chat/messages/${id}/messages.json`,
+    );
     expect(stored && JSON.parse(stored).map((m: { content: string }) => m.content)[0]).toBe('你好');
   });
 

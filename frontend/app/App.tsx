@@ -172,9 +172,7 @@ export function App() {
         />
         <div style={s.mainContent}>
           <Sidebar onDoubleClickChat={onDoubleClickChat} />
-          <div style={{ flex: 1, display: 'flex', flexDirection: 'column', minHeight: 0, minWidth: 0, overflow: 'hidden' }}>
-            {page}
-          </div>
+          <div style={{ flex: 1, display: 'flex', flexDirection: 'column', minHeight: 0, minWidth: 0, overflow: 'hidden' }}>{page}</div>
         </div>
       </div>
     </ModelsProvider>

@@ -4,7 +4,4 @@ import { downloadSource } from '../knowledge/downloads/downloadSource';
 import type { NotificationSource } from '../ui/components/notifications/notificationSource';
 import { recordCurrentView } from './currentView';
 
-export const notificationSources: readonly NotificationSource[] = [
-  downloadSource,
-  createMissionSource(() => recordCurrentView('chat')),
-];
+export const notificationSources: readonly NotificationSource[] = [downloadSource, createMissionSource(() => recordCurrentView('chat'))];

@@ -14,13 +14,7 @@ import { SkillsPlugin } from '../extensions/skills/SkillsPlugin';
 
 /** Plugins after "agi-tools", in registration order; new per run unless shared. */
 export function createRunPlugins(): BaseToolPlugin[] {
-  return [
-    new BusinessToolsPlugin(),
-    new LocalFileSystemPlugin(),
-    getMCPPlugin(),
-    new MissionPlugin(),
-    new SkillsPlugin(),
-  ];
+  return [new BusinessToolsPlugin(), new LocalFileSystemPlugin(), getMCPPlugin(), new MissionPlugin(), new SkillsPlugin()];
 }
 
 /** The enabled skills as the prompts list them. */

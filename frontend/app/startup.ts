@@ -4,9 +4,6 @@ import { AppInitializer, type StartupStep } from '../data/app/AppInitializer';
 import { initResourceManager } from '../knowledge/ResourceManager';
 import { initializeTriggers } from '../missions/TriggerInitializer';
 
-export const startupSteps: StartupStep[] = [
-  initResourceManager,
-  initializeTriggers,
-];
+export const startupSteps: StartupStep[] = [initResourceManager, initializeTriggers];
 
 export const appInitializer = new AppInitializer(startupSteps);

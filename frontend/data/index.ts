@@ -12,12 +12,7 @@ export {
   type ErrorContext,
   type AppErrorOptions,
 } from './errors/AppError';
-export {
-  ErrorHandlingService,
-  errorHandlingService,
-  handleError,
-  type HandleErrorOptions,
-} from './errors/ErrorHandlingService';
+export { ErrorHandlingService, errorHandlingService, handleError, type HandleErrorOptions } from './errors/ErrorHandlingService';
 export { errorHandlers } from './errors/errorHandlers';
 export {
   HostStorageProvider,
@@ -30,21 +25,8 @@ export {
 export { generateDeviceId, DEVICE_ID_KEY, type DeviceIdRecord } from './storage/deviceId';
 export { KeyBuilder } from './storage/KeyBuilder';
 export { BaseRepository } from './storage/BaseRepository';
-export {
-  generateId,
-  generateTimestampId,
-  generateRandomId,
-  stripDocumentExtension,
-  sanitizeFileName,
-} from './utils/ids';
-export type {
-  Conversation,
-  StoredConversation,
-  Message,
-  MessageInput,
-  MessageRole,
-  CollaborationRecord,
-} from './chat/types';
+export { generateId, generateTimestampId, generateRandomId, stripDocumentExtension, sanitizeFileName } from './utils/ids';
+export type { Conversation, StoredConversation, Message, MessageInput, MessageRole, CollaborationRecord } from './chat/types';
 export { ConversationRepository, conversationRepository } from './chat/ConversationRepository';
 export { ConversationStorage, conversationStorage } from './chat/ConversationStorage';
 export { MessageRepository, messageRepository, collaborationFileName } from './chat/MessageRepository';

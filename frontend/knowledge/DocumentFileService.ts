@@ -21,10 +21,8 @@ export class DocumentFileService {
   }
 
   downloadDocument(documentId: string, content: string, suggestedName: string, extension = '.txt'): Promise<void> {
-    return reported(
-      'Failed to download document, please try again later',
-      { documentId, suggestedName, extension },
-      () => knowledgeFileSystemRepository.downloadDocument(documentId, content, suggestedName, extension),
+    return reported('Failed to download document, please try again later', { documentId, suggestedName, extension }, () =>
+      knowledgeFileSystemRepository.downloadDocument(documentId, content, suggestedName, extension),
     );
   }
 

@@ -16,14 +16,7 @@ import {
   isSelfOrInside,
   runKnowledgeChange,
 } from './knowledgeTree';
-import {
-  DOCUMENT_NOT_FOUND,
-  FOLDER_NOT_FOUND,
-  hasContentFile,
-  isFolder,
-  normalizeParent,
-  type KnowledgeItem,
-} from './types';
+import { DOCUMENT_NOT_FOUND, FOLDER_NOT_FOUND, hasContentFile, isFolder, normalizeParent, type KnowledgeItem } from './types';
 
 export const CANNOT_MOVE_INTO_ITSELF = 'Cannot move folder into itself';
 export const CANNOT_MOVE_INTO_SUBFOLDER = 'Cannot move folder into its own subfolder';

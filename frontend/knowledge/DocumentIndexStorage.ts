@@ -8,9 +8,7 @@ import type { KnowledgeItem } from './types';
 const log = createLogger('DocumentIndexStorage');
 
 export { NO_WRITE };
-export type IndexChange = (
-  items: KnowledgeItem[],
-) => KnowledgeItem[] | typeof NO_WRITE | Promise<KnowledgeItem[] | typeof NO_WRITE>;
+export type IndexChange = (items: KnowledgeItem[]) => KnowledgeItem[] | typeof NO_WRITE | Promise<KnowledgeItem[] | typeof NO_WRITE>;
 
 export class DocumentIndexRepository extends BaseRepository<KnowledgeItem> {
   protected getStoragePath(): string {

@@ -18,7 +18,6 @@ export const businessDependencies: BusinessDependencies = {
     getOrCreateFolder: (title, parentId) => KnowledgeService.getOrCreateFolder({ title, parent_id: parentId }),
     deleteResource: (id, type) => KnowledgeService.deleteResource({ id, type }),
     renameResource: (id, type, newName) => KnowledgeService.renameResource({ id, type, new_name: newName }),
-    moveResource: (id, type, targetParentId) =>
-      KnowledgeService.moveResource({ id, type, target_parent_id: targetParentId }),
+    moveResource: (id, type, targetParentId) => KnowledgeService.moveResource({ id, type, target_parent_id: targetParentId }),
   },
 };

@@ -31,8 +31,16 @@ const ok = async (name: string, args: Record<string, unknown> = {}) => {
 describe('business tools plugin', () => {
   it('registers the ten tools in order, in the business category, with their schemas', () => {
     expect([...plugin.tools.keys()]).toEqual([
-      'list_files', 'read_file', 'write_file', 'create_document', 'delete_resource',
-      'rename_resource', 'copy_document', 'create_folder', 'get_or_create_folder', 'move_resource',
+      'list_files',
+      'read_file',
+      'write_file',
+      'create_document',
+      'delete_resource',
+      'rename_resource',
+      'copy_document',
+      'create_folder',
+      'get_or_create_folder',
+      'move_resource',
     ]);
     expect(plugin.name).toBe('business-tools');
     expect(new Set([...plugin.tools.values()].map((t) => t.category))).toEqual(new Set(['business']));
@@ -102,7 +110,11 @@ describe('business tools plugin', () => {
     expect(await ok('move_resource', { id: sub.id, type: 'folder' })).toMatchObject({ id: sub.id });
 
     expect(await ok('delete_resource', { id: folder.id, type: 'folder' })).toEqual({ id: folder.id, type: 'folder', deleted: true });
-    expect(index().map((i) => i.title).sort()).toEqual(['Inner', 'final', 'notes']);
+    expect(
+      index()
+        .map((i) => i.title)
+        .sort(),
+    ).toEqual(['Inner', 'final', 'notes']);
     off();
     // write_file, copy_document and finding an existing folder announce nothing; every other change does.
     expect(notified).toBe(8);
@@ -139,16 +151,26 @@ describe('business tools plugin', () => {
     const deps = {
       fileService: { listFiles: silent, readFile: silent, writeFile: silent, copyFile: silent },
       knowledgeService: {
-        createDocument: silent, createFolder: silent, getOrCreateFolder: silent,
-        deleteResource: silent, renameResource: silent, moveResource: silent,
+        createDocument: silent,
+        createFolder: silent,
+        getOrCreateFolder: silent,
+        deleteResource: silent,
+        renameResource: silent,
+        moveResource: silent,
       },
     } as unknown as BusinessDependencies;
     plugin.setDependencies(deps);
     const fallbacks: Record<string, string> = {
-      list_files: 'Failed to list files', read_file: 'Failed to read file', write_file: 'Failed to write file',
-      create_document: 'Failed to create document', delete_resource: 'Failed to delete resource',
-      rename_resource: 'Failed to rename', copy_document: 'Failed to copy', create_folder: 'Failed to create folder',
-      get_or_create_folder: 'Failed to get or create folder', move_resource: 'Failed to move resource',
+      list_files: 'Failed to list files',
+      read_file: 'Failed to read file',
+      write_file: 'Failed to write file',
+      create_document: 'Failed to create document',
+      delete_resource: 'Failed to delete resource',
+      rename_resource: 'Failed to rename',
+      copy_document: 'Failed to copy',
+      create_folder: 'Failed to create folder',
+      get_or_create_folder: 'Failed to get or create folder',
+      move_resource: 'Failed to move resource',
     };
     for (const [name, error] of Object.entries(fallbacks)) {
       expect((await call(name)).error).toBe(error);

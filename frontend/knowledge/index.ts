@@ -1,6 +1,12 @@
 // The knowledge base's public surface.
 export * from './types';
-export { DocumentIndexRepository, documentIndexRepository, DocumentIndexStorage, documentIndexStorage, getDocumentIndexStorage } from './DocumentIndexStorage';
+export {
+  DocumentIndexRepository,
+  documentIndexRepository,
+  DocumentIndexStorage,
+  documentIndexStorage,
+  getDocumentIndexStorage,
+} from './DocumentIndexStorage';
 export {
   DocumentContentRepository,
   documentContentRepository,

@@ -6,7 +6,10 @@ import { startupSteps } from '../app/startup';
 describe('navigation store', () => {
   it('enters a folder and steps out, running the back callback first when one is registered', () => {
     const store = useNavigationStore;
-    expect(store.getState()).toMatchObject({ currentView: 'chat', knowledgeFolder: { isInFolder: false, folderId: null, folderName: null } });
+    expect(store.getState()).toMatchObject({
+      currentView: 'chat',
+      knowledgeFolder: { isInFolder: false, folderId: null, folderName: null },
+    });
     store.getState().setCurrentView('knowledge');
     store.getState().enterKnowledgeFolder('f1', 'Specs');
     expect(store.getState().knowledgeFolder).toEqual({ isInFolder: true, folderId: 'f1', folderName: 'Specs' });

@@ -29,8 +29,7 @@ export const useNavigationStore = create<NavigationState>()(
       knowledgeFolder: OUTSIDE_FOLDER,
       knowledgeBackCallback: null,
       setCurrentView: (view) => set({ currentView: view }),
-      enterKnowledgeFolder: (folderId, folderName) =>
-        set({ knowledgeFolder: { isInFolder: true, folderId, folderName } }),
+      enterKnowledgeFolder: (folderId, folderName) => set({ knowledgeFolder: { isInFolder: true, folderId, folderName } }),
       exitKnowledgeFolder: () => {
         get().knowledgeBackCallback?.();
         set({ knowledgeFolder: OUTSIDE_FOLDER });

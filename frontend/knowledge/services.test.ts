@@ -26,7 +26,10 @@ beforeEach(async () => {
 
 const index = () => host.readJson<KnowledgeItem[]>(`${user}/knowledge/index.json`) ?? [];
 const file = (rel: string) => host.files.get(`${user}/knowledge/${rel}`);
-const knowledgeFiles = () => [...host.files.keys()].filter((k) => k.startsWith(`${user}/knowledge/doc`) || k.includes('/knowledge/') && !k.endsWith('index.json')).sort();
+const knowledgeFiles = () =>
+  [...host.files.keys()]
+    .filter((k) => k.startsWith(`${user}/knowledge/doc`) || (k.includes('/knowledge/') && !k.endsWith('index.json')))
+    .sort();
 const indexWrites = () => host.callsOf('save_data').filter((c) => c.args.key.endsWith('knowledge/index.json')).length;
 
 /** F1 ⊃ (F2 ⊃ d2, d1); top-level d0. */
@@ -83,7 +86,11 @@ describe('creating', () => {
     );
     const ids = results.map((r) => (r.success ? r.documentId : r.error));
     expect(new Set(ids).size).toBe(6);
-    expect(index().map((i) => i.id).sort()).toEqual([...ids].sort());
+    expect(
+      index()
+        .map((i) => i.id)
+        .sort(),
+    ).toEqual([...ids].sort());
     ids.forEach((id, i) => expect(file(`doc_${id}.txt`)).toBe(`text ${i}`));
   });
 
@@ -301,7 +308,12 @@ describe('file commands', () => {
     errors.mockClear();
     host.fail('save_document_dialog', '用户取消保存');
     await expect(documentFileService.downloadDocument('d1', 'text', 'Report')).rejects.toBe('用户取消保存');
-    expect(host.callsOf('save_document_dialog')[0].args).toEqual({ documentId: 'd1', content: 'text', suggestedName: 'Report', extension: '.txt' });
+    expect(host.callsOf('save_document_dialog')[0].args).toEqual({
+      documentId: 'd1',
+      content: 'text',
+      suggestedName: 'Report',
+      extension: '.txt',
+    });
     expect(errors.mock.calls.filter((c) => String(c[0]).includes('[ErrorHandlingService]'))).toHaveLength(2);
   });
 });
@@ -313,7 +325,12 @@ describe('document data service', () => {
     expect((await documentDataService.listFiles({ parentId: f1.id })).map((i) => i.id)).toEqual([d1.id, f2.id]);
     expect(await documentDataService.listFiles({ parentId: 'nope' })).toEqual([]);
     expect(Object.keys((await documentDataService.listFiles({ parentId: f1.id }))[0])).toEqual([
-      'id', 'title', 'fileType', 'parentId', 'createdAt', 'updatedAt',
+      'id',
+      'title',
+      'fileType',
+      'parentId',
+      'createdAt',
+      'updatedAt',
     ]);
   });
 
@@ -337,11 +354,14 @@ describe('document data service', () => {
 
   it('reads task items as JSON and other types by their metadata', async () => {
     const now = new Date().toISOString();
-    host.write(`${user}/knowledge/index.json`, JSON.stringify([
-      { id: 't', title: 'T', createdAt: now, updatedAt: now, fileType: 'task' },
-      { id: 'u', title: 'U', createdAt: now, updatedAt: now, fileType: 'task' },
-      { id: 'p', title: 'P', createdAt: now, updatedAt: now, fileType: 'pdf' },
-    ]));
+    host.write(
+      `${user}/knowledge/index.json`,
+      JSON.stringify([
+        { id: 't', title: 'T', createdAt: now, updatedAt: now, fileType: 'task' },
+        { id: 'u', title: 'U', createdAt: now, updatedAt: now, fileType: 'task' },
+        { id: 'p', title: 'P', createdAt: now, updatedAt: now, fileType: 'pdf' },
+      ]),
+    );
     host.write(`${user}/knowledge/doc_t.txt`, '{"step":1}');
     expect(await documentDataService.readFile('t')).toEqual({ type: 'task', content: '{"step":1}', metadata: { step: 1 } });
     expect(await documentDataService.readFile('u')).toEqual({ type: 'task', metadata: {} });

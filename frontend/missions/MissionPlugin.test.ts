@@ -31,7 +31,9 @@ describe('MissionPlugin definitions', () => {
     const [register, list, cancel] = plugin.getTools().map((d) => d.function);
     expect(REGISTER_MISSION_DESCRIPTION.split('\n')).toHaveLength(19);
     expect(register.description).toBe(REGISTER_MISSION_DESCRIPTION);
-    expect(register.description).toContain('- 如果用户说"2分钟后"、"1小时后"、"几分钟后就做"，选择 **once**（一次性），interval_secs 填延迟的秒数');
+    expect(register.description).toContain(
+      '- 如果用户说"2分钟后"、"1小时后"、"几分钟后就做"，选择 **once**（一次性），interval_secs 填延迟的秒数',
+    );
     const params = register.parameters as any;
     expect(params.required).toEqual(['name', 'trigger_type', 'prompt']);
     expect(Object.keys(params.properties)).toEqual(['name', 'description', 'trigger_type', 'interval_secs', 'cron', 'prompt']);
@@ -42,7 +44,11 @@ describe('MissionPlugin definitions', () => {
     });
     expect(params.properties.cron.description).toBe('Cron表达式，如"0 */5 * * * *"表示每5分钟。trigger_type为cron时必填');
     expect(params.properties.interval_secs.type).toBe('number');
-    expect(list).toEqual({ name: 'list_missions', description: '列出所有已注册的定时任务', parameters: { type: 'object', properties: {} } });
+    expect(list).toEqual({
+      name: 'list_missions',
+      description: '列出所有已注册的定时任务',
+      parameters: { type: 'object', properties: {} },
+    });
     expect(cancel.description).toBe('取消/删除一个定时任务');
     expect(cancel.parameters).toEqual({
       type: 'object',
@@ -96,7 +102,9 @@ describe('register_mission', () => {
       result: null,
       error: '创建任务失败: 无效的触发类型',
     });
-    expect((await run('register_mission', { name: 'n', trigger_type: 'once', prompt: 'p' })).error).toBe('创建任务失败: 一次性任务需要interval_secs');
+    expect((await run('register_mission', { name: 'n', trigger_type: 'once', prompt: 'p' })).error).toBe(
+      '创建任务失败: 一次性任务需要interval_secs',
+    );
   });
 });
 

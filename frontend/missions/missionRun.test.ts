@@ -76,7 +76,9 @@ describe('executeMission', () => {
     const dir = collaborationFiles(target);
     expect(dir).toEqual([]);
     // An earlier request's record stands at 000.
-    const key = [...h.host.files.keys()].find((k) => k.endsWith(`${target}/messages.json`))!.replace('messages.json', 'collaboration_000.json');
+    const key = [...h.host.files.keys()]
+      .find((k) => k.endsWith(`${target}/messages.json`))!
+      .replace('messages.json', 'collaboration_000.json');
     h.host.files.set(key, '{"earlier":true}');
     provider.setHandler(() => ({ ...answer({ content: '好' }), delayMs: 20 }));
     // Slow lookups, so the two searches for a free number overlap.
@@ -88,7 +90,9 @@ describe('executeMission', () => {
     // The records are written as the runs end, not before their replies are stored.
     await vi.waitFor(() => expect(collaborationFiles(target)).toHaveLength(3));
     const files = collaborationFiles(target);
-    expect(files.map((f) => f.slice(-23))).toEqual(['collaboration_000.json', 'collaboration_001.json', 'collaboration_002.json'].map((f) => f.padStart(23, '/')));
+    expect(files.map((f) => f.slice(-23))).toEqual(
+      ['collaboration_000.json', 'collaboration_001.json', 'collaboration_002.json'].map((f) => f.padStart(23, '/')),
+    );
     expect(h.host.files.get(key)).toBe('{"earlier":true}');
     const ids = files.slice(1).map((f) => JSON.parse(h.host.files.get(f)!).userMessageId);
     expect(new Set(ids).size).toBe(2);

@@ -92,7 +92,7 @@ describe('missions in the notification centre', () => {
       inFlight += 1;
       most = Math.max(most, inFlight);
       const snapshot = [...missions.missions.values()].map((m) => structuredClone(m));
-      return new Promise((resolve) => answers.push(() => (inFlight -= 1, resolve(snapshot))));
+      return new Promise((resolve) => answers.push(() => ((inFlight -= 1), resolve(snapshot))));
     });
     for (let i = 0; i < 3000; i++) {
       const m = makeMission({ name: `新任务${i}` });

@@ -61,11 +61,7 @@ function MissionRow({ mission, onClose, showChat }: { mission: Mission; onClose(
   };
   return (
     <div style={{ ...s.row(isHovered), cursor: 'pointer' }} {...bind} onClick={open} data-testid="mission-row">
-      <NotificationRowHead
-        name={mission.name}
-        tag="任务"
-        onRemove={() => void useActiveMissions.getState().deleteMission(mission.id)}
-      />
+      <NotificationRowHead name={mission.name} tag="任务" onRemove={() => void useActiveMissions.getState().deleteMission(mission.id)} />
       <div style={s.detail} title={prompt}>
         {prompt}
       </div>

@@ -51,7 +51,13 @@ describe('TriggerService commands', () => {
     });
     expect(created.trigger).toEqual({ trigger_type: 'Interval', cron: null, interval_secs: 120 });
     await triggerService.createMission({
-      name: 'c', description: '说明', conversation_id: 'x', trigger_type: 'cron', cron: '0 * * * * *', prompt: 'p', model_id: 'm1',
+      name: 'c',
+      description: '说明',
+      conversation_id: 'x',
+      trigger_type: 'cron',
+      cron: '0 * * * * *',
+      prompt: 'p',
+      model_id: 'm1',
     });
     expect(host.callsOf('create_mission')[1].args).toMatchObject({ description: '说明', cron: '0 * * * * *', modelId: 'm1' });
     expect(host.callsOf('create_mission')[1].args).not.toHaveProperty('intervalSecs');
@@ -69,7 +75,9 @@ describe('TriggerService commands', () => {
     missions.ready = false;
     await expect(triggerService.listMissions()).rejects.toBe(NOT_READY);
     await expect(triggerService.getMission(m.id)).rejects.toBe(NOT_READY);
-    await expect(triggerService.createMission({ name: 'a', conversation_id: 'c', trigger_type: 'daily', prompt: 'p' })).rejects.toBe('无效的触发类型');
+    await expect(triggerService.createMission({ name: 'a', conversation_id: 'c', trigger_type: 'daily', prompt: 'p' })).rejects.toBe(
+      '无效的触发类型',
+    );
   });
 
   it('listens once, hands each firing to the first handler and logs a failing handler', async () => {

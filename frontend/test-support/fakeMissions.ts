@@ -66,7 +66,11 @@ export function installFakeMissions(host: FakeHost): FakeMissionHost {
       name: a.name,
       description: a.description,
       conversation_id: a.conversationId,
-      trigger: { trigger_type: type, cron: type === 'Cron' ? (a.cron ?? null) : null, interval_secs: type === 'Cron' ? null : (a.intervalSecs ?? null) },
+      trigger: {
+        trigger_type: type,
+        cron: type === 'Cron' ? (a.cron ?? null) : null,
+        interval_secs: type === 'Cron' ? null : (a.intervalSecs ?? null),
+      },
       workflow: { prompt: a.prompt, model_id: a.modelId ?? null, tools: [] },
     });
     host.files.set(`user_${a.deviceId}/missions/${mission.id}.json`, JSON.stringify(mission, null, 2));

@@ -73,8 +73,7 @@ function rebuildEvents(current: CollaborationEvent[], groups: GridActionGroup[])
     for (const action of group.actions) {
       const type = EVENT_TYPE_OF_ACTION[action.actionType];
       if (!type) continue;
-      const status: CollaborationStatus =
-        action.status === 'running' ? 'running' : action.status === 'failed' ? 'failed' : 'completed';
+      const status: CollaborationStatus = action.status === 'running' ? 'running' : action.status === 'failed' ? 'failed' : 'completed';
       const fields = {
         type,
         status,

@@ -45,13 +45,7 @@ function ModelMark({ modelName }: { modelName: string }) {
   );
 }
 
-export const CollaborationEventRow = memo(function CollaborationEventRow({
-  event,
-  index,
-}: {
-  event: CollaborationEvent;
-  index: number;
-}) {
+export const CollaborationEventRow = memo(function CollaborationEventRow({ event, index }: { event: CollaborationEvent; index: number }) {
   const running = event.status === 'running';
   const border = running ? '1px solid rgba(16, 185, 129, 0.3)' : '1px solid #e0e0e0';
   return (
@@ -92,9 +86,7 @@ export const CollaborationEventRow = memo(function CollaborationEventRow({
             <span style={{ fontSize: 11, fontWeight: 500, flex: 1, minWidth: 0, ...ellipsis }}>{event.title}</span>
             <ModelMark modelName={event.actor?.modelName ?? ''} />
           </div>
-          {event.description ? (
-            <div style={{ color: '#888', fontSize: 10, ...ellipsis }}>{event.description}</div>
-          ) : null}
+          {event.description ? <div style={{ color: '#888', fontSize: 10, ...ellipsis }}>{event.description}</div> : null}
         </div>
       </div>
     </div>
@@ -156,10 +148,7 @@ export function CollaborationSessionView({ session, isActive }: { session: Colla
         >
           {sessionSummary(session)}
         </div>
-        <div
-          data-testid="collaboration-elapsed"
-          style={{ width: 60, flexShrink: 0, textAlign: 'right', color: '#999', fontSize: 10 }}
-        >
+        <div data-testid="collaboration-elapsed" style={{ width: 60, flexShrink: 0, textAlign: 'right', color: '#999', fontSize: 10 }}>
           {elapsed}
         </div>
       </div>

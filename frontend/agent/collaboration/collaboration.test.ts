@@ -29,7 +29,14 @@ describe('AGIStore', () => {
     s.completeSession('nope');
     expect(Object.keys(useAGIStore.getState().sessions)).toEqual(['a']);
 
-    s.syncFromGrids('a', groups(action('1', 'analyze_intent', { input: 'in' }), action('2', 'main_model_thinking', { status: 'running' }), action('3', 'error')));
+    s.syncFromGrids(
+      'a',
+      groups(
+        action('1', 'analyze_intent', { input: 'in' }),
+        action('2', 'main_model_thinking', { status: 'running' }),
+        action('3', 'error'),
+      ),
+    );
     let ev = useAGIStore.getState().sessions.a.events;
     expect(ev.map((e) => [e.id, e.type, e.status, e.description])).toEqual([
       ['1', 'intent_analyzed', 'completed', 'in'],
@@ -63,7 +70,12 @@ describe('AGIStore', () => {
   });
 
   it('status colours', () => {
-    expect(['running', 'completed', 'failed', 'idle'].map(getCollaborationStatusColor)).toEqual(['#1890ff', '#52c41a', '#ff4d4f', undefined]);
+    expect(['running', 'completed', 'failed', 'idle'].map(getCollaborationStatusColor)).toEqual([
+      '#1890ff',
+      '#52c41a',
+      '#ff4d4f',
+      undefined,
+    ]);
   });
 });
 
@@ -88,7 +100,13 @@ describe('getModelDisplayInfo', () => {
   });
 
   it('rows carry their provider look', () => {
-    expect(getModelDisplayInfo('claude-3-opus')).toEqual({ provider: 'anthropic', name: 'Claude 3 Opus', color: '#d4a574', icon: '🟣', iconUrl: '/claude.png' });
+    expect(getModelDisplayInfo('claude-3-opus')).toEqual({
+      provider: 'anthropic',
+      name: 'Claude 3 Opus',
+      color: '#d4a574',
+      icon: '🟣',
+      iconUrl: '/claude.png',
+    });
     expect(getModelDisplayInfo('My Model').iconUrl).toBeUndefined();
   });
 });

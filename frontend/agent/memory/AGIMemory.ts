@@ -85,14 +85,11 @@ export class AGIMemory {
         if (typeof args?.task !== 'string' || !args.task) throw new Error('call_model without task');
         const modelId = String(args.model_id ?? '');
         this.subModels.startExecution(call.id, modelId, modelId, args.task, source);
-        this.recordAction(
-          'call_submodel',
-          source,
-          `正在调用子模型: ${modelId}`,
-          args.task,
-          `调用已发起，执行 ID: ${call.id}`,
-          { targetModelId: modelId, targetModelName: modelId, executionId: call.id },
-        );
+        this.recordAction('call_submodel', source, `正在调用子模型: ${modelId}`, args.task, `调用已发起，执行 ID: ${call.id}`, {
+          targetModelId: modelId,
+          targetModelName: modelId,
+          executionId: call.id,
+        });
       } catch (error) {
         logger.warn('[AGIMemory] Failed to record submodel call from tool:', error);
       }
@@ -230,9 +227,7 @@ export class AGIMemory {
         decisions: this.decisions
           .getDecisions()
           .map((d) => pick(d, ['description', 'reasoning', 'input', 'output', 'type', 'executed', 'timestamp'])),
-        toolResults: this.toolResults
-          .getAll()
-          .map((r) => pick(r, ['toolName', 'success', 'result', 'error', 'duration', 'timestamp'])),
+        toolResults: this.toolResults.getAll().map((r) => pick(r, ['toolName', 'success', 'result', 'error', 'duration', 'timestamp'])),
         subModelExecutions: this.subModels
           .getAllExecutions()
           .map((e) => pick(e, ['modelName', 'task', 'status', 'result', 'startTime', 'endTime'])),
@@ -248,4 +243,3 @@ export class AGIMemory {
     return gridId === undefined ? undefined : this.subGrids.get(gridId);
   }
 }
-

@@ -92,7 +92,17 @@ describe('AGIMemory', () => {
       gridType: 'main',
     });
     expect(JSON.parse(text).collaboration.actions[0].metadata).toEqual({});
-    expect(Object.keys(rec.collaboration.actions[1])).toEqual(['type', 'description', 'output', 'status', 'timestamp', 'metadata', 'gridId', 'gridName', 'gridType']);
+    expect(Object.keys(rec.collaboration.actions[1])).toEqual([
+      'type',
+      'description',
+      'output',
+      'status',
+      'timestamp',
+      'metadata',
+      'gridId',
+      'gridName',
+      'gridType',
+    ]);
   });
 
   it('files call_model calls, sub-model actions by grid, and skips bad arguments', () => {
@@ -112,7 +122,9 @@ describe('AGIMemory', () => {
     m.recordAction('submodel_start', sub('model_kimi_record'), '子模型开始执行任务', 't3');
     m.failSubModelExecution('c3', 'bad');
     m.recordAction('submodel_start', sub('unknown'), 'x');
-    expect(warn.mock.calls.some((c) => String(c[0]).includes('[AGIMemory] No grid found for source: unknown, action: submodel_start'))).toBe(true);
+    expect(
+      warn.mock.calls.some((c) => String(c[0]).includes('[AGIMemory] No grid found for source: unknown, action: submodel_start')),
+    ).toBe(true);
     const groups = m.getAllGridActions();
     expect(groups.map((g) => [g.gridId, g.actions.length])).toEqual([
       ['main', 2],
@@ -136,7 +148,20 @@ describe('AGIMemory', () => {
     m.recordError(main, 'boom', 'stack');
     const rec = m.exportToJSON('u', 'a', 'in', '');
     expect(rec.collaboration.decisions[0]).toMatchObject({ type: 'task_routing', executed: true, reasoning: 'why', input: 'why' });
-    expect(rec.collaboration.toolResults[0]).toEqual({ toolName: 'x', success: false, result: '{"a":1}', error: 'oops', duration: 3, timestamp: expect.any(Number) });
-    expect(rec.collaboration.actions.at(-1)).toMatchObject({ type: 'error', status: 'failed', input: 'boom', output: 'stack', metadata: { errorType: 'collaboration_error' } });
+    expect(rec.collaboration.toolResults[0]).toEqual({
+      toolName: 'x',
+      success: false,
+      result: '{"a":1}',
+      error: 'oops',
+      duration: 3,
+      timestamp: expect.any(Number),
+    });
+    expect(rec.collaboration.actions.at(-1)).toMatchObject({
+      type: 'error',
+      status: 'failed',
+      input: 'boom',
+      output: 'stack',
+      metadata: { errorType: 'collaboration_error' },
+    });
   });
 });

@@ -19,11 +19,7 @@ export interface FlowMessage {
 
 export type AddMessageFn = (conversationId: string, message: FlowMessage) => Promise<unknown> | unknown;
 /** `null` removes the message. */
-export type ReplaceMessageFn = (
-  conversationId: string,
-  messageId: string,
-  message: FlowMessage | null,
-) => Promise<unknown> | unknown;
+export type ReplaceMessageFn = (conversationId: string, messageId: string, message: FlowMessage | null) => Promise<unknown> | unknown;
 
 export interface HistoryMessage {
   role: string;

@@ -11,11 +11,7 @@ export function buildCompletionUrl(baseUrl: string, endpoint?: string): string {
 }
 
 /** Member order matters to some providers: model, messages, stream, extras, tools. */
-export function buildCompletionBody(
-  messages: ChatCompletionMessage[],
-  config: CustomModelConfig,
-  options: CompletionOptions,
-): string {
+export function buildCompletionBody(messages: ChatCompletionMessage[], config: CustomModelConfig, options: CompletionOptions): string {
   const body: Record<string, unknown> = {
     model: config.modelName,
     messages,

@@ -61,10 +61,20 @@ describe('request on the wire', () => {
     ['unknown provider, empty tool list', { provider: 'Acme' }, [], '/chat/completions', ['model', 'messages', 'stream']],
     ['deepseek in any case', { provider: 'dEePsEeK' }, undefined, '/chat/completions', ['model', 'messages', 'stream']],
     ['gemini reaches the compatible path', { provider: 'Gemini' }, undefined, '/openai/chat/completions', ['model', 'messages', 'stream']],
-    ['empty modelName sends the name', { modelName: '', name: 'my-model' }, undefined, '/chat/completions', ['model', 'messages', 'stream']],
+    [
+      'empty modelName sends the name',
+      { modelName: '', name: 'my-model' },
+      undefined,
+      '/chat/completions',
+      ['model', 'messages', 'stream'],
+    ],
   ])('%s', async (_label, over, tools, path, keys) => {
     fake.enqueue(answer({ content: 'x' }));
-    await ModelCaller.call({ model: model(over), messages: [{ role: 'user', content: 'q' }], tools: tools as ToolDefinition[] | undefined });
+    await ModelCaller.call({
+      model: model(over),
+      messages: [{ role: 'user', content: 'q' }],
+      tools: tools as ToolDefinition[] | undefined,
+    });
     const req = fake.requests.at(-1)!;
     expect(req.url).toBe(path);
     expect(Object.keys(req.body)).toEqual(keys);
@@ -210,10 +220,22 @@ describe('stream parsing', () => {
   });
 
   it.each([
-    ['an error object', ['data: {"error":{"message":"Incorrect API key provided.","type":"invalid_request_error"}}\n'], 'Incorrect API key provided.'],
+    [
+      'an error object',
+      ['data: {"error":{"message":"Incorrect API key provided.","type":"invalid_request_error"}}\n'],
+      'Incorrect API key provided.',
+    ],
     ['an error text, no space after the colon', ['data:{"error":"quota exceeded"}\n'], 'quota exceeded'],
     ['an error without message', ['data: {"error":{"code":42}}\n'], '{"code":42}'],
-    ['an error after text, split mid-line', [`data: {"choices":[{"delta":{"content":"半"}}]}\r\ndata: {"err`, 'or":{"message":"boom"}}\r\n', 'data: {"choices":[{"delta":{"content":"LATER"}}]}\n'], 'boom'],
+    [
+      'an error after text, split mid-line',
+      [
+        `data: {"choices":[{"delta":{"content":"半"}}]}\r\ndata: {"err`,
+        'or":{"message":"boom"}}\r\n',
+        'data: {"choices":[{"delta":{"content":"LATER"}}]}\n',
+      ],
+      'boom',
+    ],
   ])('fails on %s in the stream', async (_label, body, message) => {
     const seen: string[] = [];
     const err = await ModelCaller.parseStreamResponse(streamOf(body), (t) => seen.push(t)).catch((e: Error) => e);

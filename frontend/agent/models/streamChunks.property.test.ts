@@ -93,16 +93,20 @@ describe('stream reading under any chunking', () => {
 
   it('the line reader hands out the same payloads for any split of the text', () => {
     fc.assert(
-      fc.property(fc.array(fc.tuple(fc.constantFrom('data: x', 'data:{"a":1}', 'event: y', '', 'data: [DONE]', ' data: z'), lineEnd)), fc.array(fc.nat()), (lines, points) => {
-        const wire = lines.map(([l, e]) => l + e).join('');
-        const read = (pieces: string[]) => {
-          const s = new SSELineSplitter(true);
-          return [...pieces.flatMap((p) => s.push(p)), ...s.flush()];
-        };
-        const at = [...new Set(points.map((p) => p % (wire.length + 1)))].sort((a, b) => a - b);
-        const pieces = [...at, wire.length].map((p, i, all) => wire.slice(i ? all[i - 1] : 0, p));
-        expect(read(pieces)).toEqual(read([wire]));
-      }),
+      fc.property(
+        fc.array(fc.tuple(fc.constantFrom('data: x', 'data:{"a":1}', 'event: y', '', 'data: [DONE]', ' data: z'), lineEnd)),
+        fc.array(fc.nat()),
+        (lines, points) => {
+          const wire = lines.map(([l, e]) => l + e).join('');
+          const read = (pieces: string[]) => {
+            const s = new SSELineSplitter(true);
+            return [...pieces.flatMap((p) => s.push(p)), ...s.flush()];
+          };
+          const at = [...new Set(points.map((p) => p % (wire.length + 1)))].sort((a, b) => a - b);
+          const pieces = [...at, wire.length].map((p, i, all) => wire.slice(i ? all[i - 1] : 0, p));
+          expect(read(pieces)).toEqual(read([wire]));
+        },
+      ),
     );
   });
 });

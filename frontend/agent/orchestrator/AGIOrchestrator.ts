@@ -125,15 +125,11 @@ export class AGIOrchestrator {
   }
 
   private async initializeToolsV2(): Promise<void> {
-    this.agiTools.setSubModelExecutor((modelId, task, context, executionId) =>
-      this.handleCallModel(modelId, task, context, executionId),
-    );
+    this.agiTools.setSubModelExecutor((modelId, task, context, executionId) => this.handleCallModel(modelId, task, context, executionId));
     this.agiTools.setModelListProvider(() => this.getAvailableModels());
     this.toolPlatform.registerPlugin(this.agiTools);
     for (const plugin of createRunPlugins()) this.toolPlatform.registerPlugin(plugin);
-    const business = this.toolPlatform.plugins.get('business-tools') as
-      | { setDependencies?: (deps: unknown) => void }
-      | undefined;
+    const business = this.toolPlatform.plugins.get('business-tools') as { setDependencies?: (deps: unknown) => void } | undefined;
     if (this.config.businessDependencies && business?.setDependencies) {
       business.setDependencies(this.config.businessDependencies);
     }
@@ -157,11 +153,7 @@ export class AGIOrchestrator {
     const key = `${this.config.mainModel.id}_${dateText}`;
     const cached = AGIOrchestrator.promptCache;
     if (cached && cached.key === key && Date.now() - cached.timestamp < PROMPT_CACHE_TTL) return cached.prompt;
-    const [tools, models, skills] = await Promise.all([
-      this.toolPlatform.getAllTools(),
-      this.getAvailableModels(),
-      loadEnabledSkills(),
-    ]);
+    const [tools, models, skills] = await Promise.all([this.toolPlatform.getAllTools(), this.getAvailableModels(), loadEnabledSkills()]);
     const prompt = buildCeoSystemPrompt(
       models,
       tools.map((t) => ({ name: t.function.name, description: t.function.description })),
@@ -176,12 +168,7 @@ export class AGIOrchestrator {
     useAGIStore.getState().syncFromGrids(this.config.messageId, this.memory.getAllGridActions());
   }
 
-  async handleCallModel(
-    modelId: string,
-    task: string,
-    context: string | undefined,
-    executionId: string,
-  ): Promise<SubModelOutcome> {
+  async handleCallModel(modelId: string, task: string, context: string | undefined, executionId: string): Promise<SubModelOutcome> {
     const grid = this.memory.createSubGrid(executionId, modelId, modelId, task);
     let outcome: SubModelOutcome;
     if (this.subModelDepth >= MAX_SUBMODEL_NESTING) {
@@ -189,13 +176,7 @@ export class AGIOrchestrator {
     } else {
       this.subModelDepth++;
       try {
-        const executor = new SubModelExecutor(
-          this.memory,
-          this.mainModelSource,
-          this.toolPlatform,
-          this.config.sessionId,
-          this.signal,
-        );
+        const executor = new SubModelExecutor(this.memory, this.mainModelSource, this.toolPlatform, this.config.sessionId, this.signal);
         outcome = await executor.execute({ model_id: modelId, task, context });
       } finally {
         this.subModelDepth--;
@@ -266,11 +247,7 @@ export class AGIOrchestrator {
         );
         output.endLine();
         const calls = ensureToolCallIds(answer.toolCalls);
-        const thought = answer.content
-          ? answer.content.slice(0, 200)
-          : calls
-            ? '思考完成，准备调用工具'
-            : '思考完成';
+        const thought = answer.content ? answer.content.slice(0, 200) : calls ? '思考完成，准备调用工具' : '思考完成';
         memory.updateActionStatus(thinking, 'completed', thought);
         memory.addAssistantMessage(answer.content, src, calls);
         const assistant: ChatCompletionMessage = {
@@ -374,12 +351,7 @@ export class AGIOrchestrator {
       // A numbered record of another reply (a fired mission's took the first free number) is never replaced.
       if (index !== undefined && (await heldByAnother(conversationId, index, this.config.messageId))) index = undefined;
       if (index === undefined) index = claimed = await claimFreeIndex(conversationId);
-      const record = this.memory.exportToJSON(
-        this.config.userMessageId ?? '',
-        this.config.messageId,
-        this.userInput,
-        finalResponse,
-      );
+      const record = this.memory.exportToJSON(this.config.userMessageId ?? '', this.config.messageId, this.userInput, finalResponse);
       await messageRepository.saveCollaboration(conversationId, index, record);
     } catch (error) {
       logger.warn('[AGIOrchestrator] Failed to save collaboration record:', error);
@@ -409,7 +381,7 @@ async function heldByAnother(conversationId: string, index: number, messageId: s
   try {
     return (JSON.parse(text) as { aiMessageId?: unknown }).aiMessageId !== messageId;
   } catch {
-    return false;  // a damaged record is replaced as before
+    return false; // a damaged record is replaced as before
   }
 }
 

@@ -22,11 +22,7 @@ export interface RunnableOrchestrator {
 }
 
 export interface OrchestratorFactory {
-  (config: {
-    conversationId: string;
-    messageId: string;
-    userMessageId: string;
-  }): Promise<RunnableOrchestrator>;
+  (config: { conversationId: string; messageId: string; userMessageId: string }): Promise<RunnableOrchestrator>;
 }
 
 const logger = createLogger('UnifiedAgentOrchestrator');
@@ -52,12 +48,7 @@ export class UnifiedAgentOrchestrator {
         messageId: request.aiMessageId,
         userMessageId: request.userMessageId,
       });
-      const stream = orchestrator.runStream(
-        request.messageContent,
-        request.historyMessages,
-        request.collaborationIndex,
-        request.signal,
-      );
+      const stream = orchestrator.runStream(request.messageContent, request.historyMessages, request.collaborationIndex, request.signal);
       await this.consumeStream(stream, request);
       return { success: true, content: '' };
     } catch (error) {

@@ -26,7 +26,9 @@ beforeEach(() => {
   consoleText = [];
   for (const level of ['error', 'warn', 'log', 'info', 'debug'] as const) {
     vi.spyOn(console, level).mockImplementation((...args: unknown[]) => {
-      consoleText.push(args.map((a) => (a instanceof Error ? `${a.message} ${a.stack}` : typeof a === 'string' ? a : JSON.stringify(a))).join(' '));
+      consoleText.push(
+        args.map((a) => (a instanceof Error ? `${a.message} ${a.stack}` : typeof a === 'string' ? a : JSON.stringify(a))).join(' '),
+      );
     });
   }
   provider.requests.length = 0;
@@ -95,7 +97,9 @@ describe('one send, end to end', () => {
   });
 
   it('streams the reply into the streaming store, stores it, and writes the record', async () => {
-    byModel({ 'main-model': () => ({ ...answer({ content: '# 标题\n\n一些 **Markdown** 文本', reasoning: '想', chunks: 13 }), delayMs: 5 }) });
+    byModel({
+      'main-model': () => ({ ...answer({ content: '# 标题\n\n一些 **Markdown** 文本', reasoning: '想', chunks: 13 }), delayMs: 5 }),
+    });
     const seen: string[] = [];
     const orig = StreamingStore.updateContent.bind(StreamingStore);
     vi.spyOn(StreamingStore, 'updateContent').mockImplementation((id, u) => {
@@ -149,7 +153,10 @@ describe('one send, end to end', () => {
     byModel({
       'main-model': (_req, n) =>
         n === 1
-          ? answer({ content: '我来委托。', toolCalls: [{ id: '', name: 'call_model', arguments: JSON.stringify({ model_id: helperId(), task: '翻译 hello' }) }] })
+          ? answer({
+              content: '我来委托。',
+              toolCalls: [{ id: '', name: 'call_model', arguments: JSON.stringify({ model_id: helperId(), task: '翻译 hello' }) }],
+            })
           : answer({ content: '结果：你好', finalNewline: false }),
       'helper-model': () => answer({ content: '你好' }),
     });
@@ -162,7 +169,11 @@ describe('one send, end to end', () => {
     const assistant = followUp[2];
     const tool = followUp[3];
     expect(assistant.tool_calls[0].id).toMatch(/^call_/);
-    expect(tool).toEqual({ role: 'tool', tool_call_id: assistant.tool_calls[0].id, content: JSON.stringify({ model_id: helperId(), content: '你好' }) });
+    expect(tool).toEqual({
+      role: 'tool',
+      tool_call_id: assistant.tool_calls[0].id,
+      content: JSON.stringify({ model_id: helperId(), content: '你好' }),
+    });
     const sub = provider.requests.find((q) => q.body.model === 'helper-model')!.body;
     expect(sub.messages[0].content).toContain('没有额外的上下文');
     expect(sub.messages[1]).toEqual({ role: 'user', content: '翻译 hello' });
@@ -170,19 +181,28 @@ describe('one send, end to end', () => {
     const session = useAGIStore.getState().sessions[r.id];
     expect(session.status).toBe('completed');
     expect(session.events.map((e) => e.type)).toEqual(
-      expect.arrayContaining(['intent_analyzed', 'response_generating', 'submodel_called', 'decision_made', 'tool_executing', 'tool_completed', 'submodel_completed']),
+      expect.arrayContaining([
+        'intent_analyzed',
+        'response_generating',
+        'submodel_called',
+        'decision_made',
+        'tool_executing',
+        'tool_completed',
+        'submodel_completed',
+      ]),
     );
     expect(session.events.find((e) => e.type === 'submodel_completed')!.actor).toMatchObject({ type: 'sub', modelName: 'helper-model' });
     const rec = record(conversationId, 0)!.json;
-    expect(rec.collaboration.subModelExecutions).toEqual([expect.objectContaining({ status: 'completed', result: '你好', task: '翻译 hello' })]);
-    expect(rec.stats.maxCallDepth).toBe(1);
-    expect(rec.collaboration.actions.filter((a: { gridType: string }) => a.gridType === 'sub').map((a: { type: string }) => a.type)).toEqual([
-      'submodel_start',
-      'submodel_complete',
+    expect(rec.collaboration.subModelExecutions).toEqual([
+      expect.objectContaining({ status: 'completed', result: '你好', task: '翻译 hello' }),
     ]);
+    expect(rec.stats.maxCallDepth).toBe(1);
+    expect(
+      rec.collaboration.actions.filter((a: { gridType: string }) => a.gridType === 'sub').map((a: { type: string }) => a.type),
+    ).toEqual(['submodel_start', 'submodel_complete']);
   });
 
-  it('an answer whose body ends without a line feed does not swallow the next answer\'s first line', async () => {
+  it("an answer whose body ends without a line feed does not swallow the next answer's first line", async () => {
     const ev = (delta: object) => ({ choices: [{ index: 0, delta }] });
     byModel({
       'main-model': (_r, n) =>
@@ -190,10 +210,16 @@ describe('one send, end to end', () => {
           ? {
               status: 200,
               chunks: splitBytes(
-                sseText([ev({ tool_calls: [{ index: 0, id: 'c1', function: { name: 'nothing_here', arguments: '{}' } }] }), ev({ content: '尾巴' })], {
-                  done: false,
-                  finalNewline: false,
-                }),
+                sseText(
+                  [
+                    ev({ tool_calls: [{ index: 0, id: 'c1', function: { name: 'nothing_here', arguments: '{}' } }] }),
+                    ev({ content: '尾巴' }),
+                  ],
+                  {
+                    done: false,
+                    finalNewline: false,
+                  },
+                ),
                 3,
               ),
             }
@@ -256,7 +282,11 @@ describe('one send, end to end', () => {
     expect((err as Error).message).toBe('API request failed: 500 - upstream exploded, key=***');
     const conversationId = chat().activeConversationId!;
     // The empty placeholder is gone; its streaming entry and session tell the failure.
-    expect(chat().getMessages(conversationId).map((m) => m.role)).toEqual(['user']);
+    expect(
+      chat()
+        .getMessages(conversationId)
+        .map((m) => m.role),
+    ).toEqual(['user']);
     const placeholderId = started.at(-1)!;
     expect(StreamingStore.getStreamSnapshot(placeholderId).status).toBe('error');
     const session = useAGIStore.getState().sessions[placeholderId];
@@ -291,7 +321,8 @@ describe('one send, end to end', () => {
 
   it('limits call_model nesting inside sub-models', async () => {
     const helperId = h.models[1].id;
-    const callHelper = (task: string) => answer({ toolCalls: [{ id: '', name: 'call_model', arguments: JSON.stringify({ model_id: helperId, task }) }] });
+    const callHelper = (task: string) =>
+      answer({ toolCalls: [{ id: '', name: 'call_model', arguments: JSON.stringify({ model_id: helperId, task }) }] });
     byModel({
       'main-model': (req) => (req.body.messages.at(-1).role === 'tool' ? answer({ content: 'main done' }) : callHelper('level 1')),
       'helper-model': (req) => {
@@ -370,17 +401,35 @@ describe('provider streams as real servers send them', () => {
   });
 
   const ev = (delta: object) => ({ choices: [{ index: 0, delta }] });
-  const apiKeyError = { error: { message: `Incorrect API key provided: ${TEST_KEY}.`, type: 'invalid_request_error', code: 'invalid_api_key' } };
+  const apiKeyError = {
+    error: { message: `Incorrect API key provided: ${TEST_KEY}.`, type: 'invalid_request_error', code: 'invalid_api_key' },
+  };
   const cases: { label: string; text: string; replies: string[] }[] = [
-    { label: 'an error object first', text: sseText([apiKeyError]), replies: ['抱歉，AI 服务暂时不可用。错误：Model stream reported an error: Incorrect API key provided: ***.，'] },
+    {
+      label: 'an error object first',
+      text: sseText([apiKeyError]),
+      replies: ['抱歉，AI 服务暂时不可用。错误：Model stream reported an error: Incorrect API key provided: ***.，'],
+    },
     {
       label: 'an error object after some text',
       text: sseText([ev({ content: '已经写了' }), { error: { message: 'overloaded' } }], { done: false }),
       replies: ['已经写了', '抱歉，AI 服务暂时不可用。错误：Model stream reported an error: overloaded，'],
     },
-    { label: 'an error as text', text: 'data: {"error":"rate limited"}\n\n', replies: ['抱歉，AI 服务暂时不可用。错误：Model stream reported an error: rate limited，'] },
-    { label: 'data: without the space', text: sseText([ev({ content: '无空格' }), ev({ content: '也行' })]).replace(/data: /g, 'data:'), replies: ['无空格也行'] },
-    { label: 'mixed line ends', text: `data: ${JSON.stringify(ev({ content: 'a' }))}\r\n\r\ndata:${JSON.stringify(ev({ content: 'b' }))}\n\ndata: [DONE]\r\n`, replies: ['ab'] },
+    {
+      label: 'an error as text',
+      text: 'data: {"error":"rate limited"}\n\n',
+      replies: ['抱歉，AI 服务暂时不可用。错误：Model stream reported an error: rate limited，'],
+    },
+    {
+      label: 'data: without the space',
+      text: sseText([ev({ content: '无空格' }), ev({ content: '也行' })]).replace(/data: /g, 'data:'),
+      replies: ['无空格也行'],
+    },
+    {
+      label: 'mixed line ends',
+      text: `data: ${JSON.stringify(ev({ content: 'a' }))}\r\n\r\ndata:${JSON.stringify(ev({ content: 'b' }))}\n\ndata: [DONE]\r\n`,
+      replies: ['ab'],
+    },
   ];
 
   it.each(cases)('$label', async ({ text, replies }) => {

@@ -45,15 +45,19 @@ describe('consumeStream', () => {
       ),
       req,
     );
-    expect(req.replaceMessage).toHaveBeenCalledWith('c', 'r1', expect.objectContaining({ id: 'r1', role: 'assistant', content: 'AB', reasoningContent: 'R', modelId: 'm' }));
+    expect(req.replaceMessage).toHaveBeenCalledWith(
+      'c',
+      'r1',
+      expect.objectContaining({ id: 'r1', role: 'assistant', content: 'AB', reasoningContent: 'R', modelId: 'm' }),
+    );
     expect(StreamingStore.getStreamSnapshot('r1')).toMatchObject({ status: 'completed', content: 'AB' });
   });
 
   it('a run that ended in its error line is a failure; text received so far is kept', async () => {
     const req = request('r2');
-    await expect(unified.consumeStream(stream(delta({ content: 'part' }), 'data: {"error":"API request failed: 500 - x"}\n\n'), req)).rejects.toThrow(
-      'API request failed: 500 - x',
-    );
+    await expect(
+      unified.consumeStream(stream(delta({ content: 'part' }), 'data: {"error":"API request failed: 500 - x"}\n\n'), req),
+    ).rejects.toThrow('API request failed: 500 - x');
     expect(req.replaceMessage).toHaveBeenCalledWith('c', 'r2', expect.objectContaining({ content: 'part' }));
     const empty = request('r3');
     await expect(unified.consumeStream(stream('data: {"error":"boom"}\n\n'), empty)).rejects.toThrow('boom');

@@ -38,7 +38,9 @@ describe('CEO prompt', () => {
     expect(lines.slice(6, 9)).toEqual(['<current_time>', DATE, '</current_time>']);
     expect(p).toContain('以下子模型可供你使用：\n- **Kimi**（ID：`m2`）\n');
     expect(p).toContain('- **call_model**：line one\nline two\n- **list_files**：lists files\n');
-    expect(p).toContain('\n以下技能可供使用，当任务匹配时可以调用 `get_skill_info` 获取详细指令：\n- **pdf**：PDFs\n</available_resources>');
+    expect(p).toContain(
+      '\n以下技能可供使用，当任务匹配时可以调用 `get_skill_info` 获取详细指令：\n- **pdf**：PDFs\n</available_resources>',
+    );
     expect(p).toContain('</rules>\n\n\n## 代码创建规则（CEO）');
     expect(p).not.toMatch(/\{(timeContext|availableModels|availableTools|codeCreationRules|thinkingProcess|outputFormat|constraints)\}/);
     expect(lines.at(-1)).toBe('</response_format>');
@@ -60,7 +62,9 @@ describe('Executor prompt', () => {
     expect(p).toContain('</task_context>\n\n\n\n<available_tools>\n以下工具可供你调用：\n- **call_model**：line one\nline two\n');
     const withCtx = buildExecutorSystemPrompt([], 'ctx', DATE, [{ name: 's', description: 'd' }]);
     expect(withCtx).toContain('以下上下文：\nctx\n');
-    expect(withCtx).toContain('<available_skills>\n以下技能可供使用，当任务匹配时可以调用 `get_skill_info` 获取详细指令：\n- **s**：d\n</available_skills>');
+    expect(withCtx).toContain(
+      '<available_skills>\n以下技能可供使用，当任务匹配时可以调用 `get_skill_info` 获取详细指令：\n- **s**：d\n</available_skills>',
+    );
   });
 });
 

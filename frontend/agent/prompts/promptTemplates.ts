@@ -39,10 +39,7 @@ export function buildConstraintsSection(role: PromptRole): string {
 }
 
 export function buildOutputPrinciplesSection(role: PromptRole): string {
-  const items = [
-    ...COMMON_OUTPUT_PRINCIPLES,
-    ...(role === 'ceo' ? CEO_OUTPUT_PRINCIPLES : EXECUTOR_OUTPUT_PRINCIPLES),
-  ];
+  const items = [...COMMON_OUTPUT_PRINCIPLES, ...(role === 'ceo' ? CEO_OUTPUT_PRINCIPLES : EXECUTOR_OUTPUT_PRINCIPLES)];
   return ['## 输出原则', ...items.map((item, i) => `${i + 1}. **${item}**`)].join('\n');
 }
 
@@ -68,19 +65,10 @@ function fill(template: readonly string[], values: Array<[string, string]>): str
   return text;
 }
 
-export function buildCeoSystemPrompt(
-  subModels: PromptModel[],
-  tools: PromptTool[],
-  dateText: string,
-  skills: PromptSkill[] = [],
-): string {
-  const models = subModels.length
-    ? subModels.map((m) => `- **${m.name}**（ID：\`${m.id}\`）`).join('\n')
-    : '没有可用的子模型';
+export function buildCeoSystemPrompt(subModels: PromptModel[], tools: PromptTool[], dateText: string, skills: PromptSkill[] = []): string {
+  const models = subModels.length ? subModels.map((m) => `- **${m.name}**（ID：\`${m.id}\`）`).join('\n') : '没有可用的子模型';
   const toolLines = tools.map((t) => listLine(t.name, t.description)).join('\n');
-  const skillText = skills.length
-    ? [SKILLS_INTRO, ...skills.map((s) => listLine(s.name, s.description))].join('\n')
-    : '';
+  const skillText = skills.length ? [SKILLS_INTRO, ...skills.map((s) => listLine(s.name, s.description))].join('\n') : '';
   return fill(CEO_TEMPLATE, [
     ['{timeContext}', timeContext(dateText)],
     ['{availableModels}', models],
@@ -102,7 +90,12 @@ export function buildExecutorSystemPrompt(
   const skillText = skills.length
     ? ['<available_skills>', SKILLS_INTRO, ...skills.map((s) => listLine(s.name, s.description)), '</available_skills>'].join('\n')
     : '';
-  const toolText = ['<available_tools>', '以下工具可供你调用：', ...tools.map((t) => listLine(t.name, t.description)), '</available_tools>'].join('\n');
+  const toolText = [
+    '<available_tools>',
+    '以下工具可供你调用：',
+    ...tools.map((t) => listLine(t.name, t.description)),
+    '</available_tools>',
+  ].join('\n');
   return fill(EXECUTOR_TEMPLATE, [
     ['{timeContext}', timeContext(dateText)],
     ['{context}', context || '没有额外的上下文'],

@@ -111,12 +111,7 @@ class StreamingStoreImpl {
     const entry = this.entries.get(messageId);
     if (!entry) return DEFAULT_STATE;
     const cached = this.snapshots.get(messageId);
-    if (
-      cached &&
-      cached.content === entry.content &&
-      cached.reasoning === entry.reasoning &&
-      cached.status === entry.status
-    ) {
+    if (cached && cached.content === entry.content && cached.reasoning === entry.reasoning && cached.status === entry.status) {
       return cached;
     }
     const snapshot: StreamState = { ...entry };

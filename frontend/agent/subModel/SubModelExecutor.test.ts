@@ -70,7 +70,13 @@ describe('SubModelExecutor', () => {
   it('runs tools, refuses repeats, and answers with the final text', async () => {
     const { p, echo } = await platformWith();
     const seq = [
-      answer({ toolCalls: [{ id: 'a', name: 'echo', arguments: '{"x":1}' }, { id: 'b', name: 'echo', arguments: ' {"x":1} ' }, { id: 'c', name: 'echo', arguments: '{"x": 1}' }] }),
+      answer({
+        toolCalls: [
+          { id: 'a', name: 'echo', arguments: '{"x":1}' },
+          { id: 'b', name: 'echo', arguments: ' {"x":1} ' },
+          { id: 'c', name: 'echo', arguments: '{"x": 1}' },
+        ],
+      }),
       answer({ content: 'again', toolCalls: [{ id: 'd', name: 'echo', arguments: '{"x":1}' }] }),
       answer({ content: '完成' }),
     ];
@@ -95,14 +101,12 @@ describe('SubModelExecutor', () => {
       error: 'Tool call failed: Detected repeated calls with identical parameters. Please change parameters or stop calling.',
     });
     // Actions of a model found by name are filed in the grid opened for the call.
-    expect(memory.getGrid('exec1')!.getActions().map((a) => a.actionType)).toEqual([
-      'submodel_start',
-      'tool_call_start',
-      'tool_call_result',
-      'tool_call_start',
-      'tool_call_result',
-      'submodel_complete',
-    ]);
+    expect(
+      memory
+        .getGrid('exec1')!
+        .getActions()
+        .map((a) => a.actionType),
+    ).toEqual(['submodel_start', 'tool_call_start', 'tool_call_result', 'tool_call_start', 'tool_call_result', 'submodel_complete']);
   });
 
   it('ends after 15 model calls with the last text or the fixed text', async () => {
@@ -126,7 +130,10 @@ describe('SubModelExecutor', () => {
     const { p } = await platformWith();
     const controller = new AbortController();
     provider.setHandler(() => ({ ...answer({ content: 'x'.repeat(50), deltas: 50, chunks: 50 }), delayMs: 20 }));
-    const pending = new SubModelExecutor(new AGIMemory(), main, p, 'conv', controller.signal).execute({ model_id: 'code-expert', task: 't' });
+    const pending = new SubModelExecutor(new AGIMemory(), main, p, 'conv', controller.signal).execute({
+      model_id: 'code-expert',
+      task: 't',
+    });
     setTimeout(() => controller.abort(), 60);
     const r = await pending;
     expect(r.success).toBe(false);
@@ -141,13 +148,22 @@ describe('call_model tool', () => {
     const notInjected = await plugin.handleCallModel({ model_id: 'm', task: 't' }, { userId: 'u', requestId: 'r', timestamp: 0 });
     expect(notInjected.error).toBe('Sub-model executor not initialized, please ensure AGIOrchestrator is properly initialized');
     plugin.setModelListProvider(async () => [{ id: 'm2', name: 'Kimi', description: 'Model ID: m2, Provider: Kimi' }]);
-    plugin.setSubModelExecutor(async (id, task, _ctx, execId) => (task === 'bad' ? { success: false } : { success: true, content: `${id}:${execId}` }));
+    plugin.setSubModelExecutor(async (id, task, _ctx, execId) =>
+      task === 'bad' ? { success: false } : { success: true, content: `${id}:${execId}` },
+    );
     await plugin.initialize();
     const modelId = (plugin.getTools()[0].function.parameters as any).properties.model_id;
     expect(modelId.enum).toEqual(['m2']);
     expect(modelId.description).toBe('Model ID to call. Available models:\n- m2: Kimi (Model ID: m2, Provider: Kimi)');
     const ctx = { userId: 'u', requestId: 'call_9', timestamp: 0 };
-    expect(await plugin.handleCallModel({ model_id: 'x', task: 't' }, ctx)).toEqual({ success: true, result: { model_id: 'x', content: 'x:call_9' } });
-    expect(await plugin.handleCallModel({ model_id: 'x', task: 'bad' }, ctx)).toEqual({ success: false, result: null, error: 'Sub-model call failed' });
+    expect(await plugin.handleCallModel({ model_id: 'x', task: 't' }, ctx)).toEqual({
+      success: true,
+      result: { model_id: 'x', content: 'x:call_9' },
+    });
+    expect(await plugin.handleCallModel({ model_id: 'x', task: 'bad' }, ctx)).toEqual({
+      success: false,
+      result: null,
+      error: 'Sub-model call failed',
+    });
   });
 });

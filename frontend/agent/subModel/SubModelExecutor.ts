@@ -15,8 +15,7 @@ import type { ToolPlatform } from '../tools/ToolPlatform';
 const logger = createLogger('SubModelExecutor');
 
 export const SUB_MODEL_MAX_ITERATIONS = 15;
-const REPEAT_ERROR =
-  'Tool call failed: Detected repeated calls with identical parameters. Please change parameters or stop calling.';
+const REPEAT_ERROR = 'Tool call failed: Detected repeated calls with identical parameters. Please change parameters or stop calling.';
 
 export interface SubModelTask {
   model_id: string;

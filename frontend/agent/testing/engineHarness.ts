@@ -25,9 +25,7 @@ export async function setUpHost(provider: FakeProvider, names: string[] = ['main
   const host = installFakeHost();
   const models: ModelRecord[] = [];
   for (const name of names) {
-    models.push(
-      await modelOrchestration.addModel({ provider: 'DeepSeek', modelName: name, apiKey: TEST_KEY, baseUrl: provider.url }),
-    );
+    models.push(await modelOrchestration.addModel({ provider: 'DeepSeek', modelName: name, apiKey: TEST_KEY, baseUrl: provider.url }));
   }
   if (models.length) await modelOrchestration.selectModel(models[0].id);
   useChatStore.setState({ conversations: [], activeConversationId: null, messagesByConversation: {}, loading: false });

@@ -44,9 +44,7 @@ export function buildCallModelDefinition(models: SubModelListEntry[]): ToolDefin
   const modelId: Record<string, unknown> = { type: 'string' };
   if (models.length > 0) {
     modelId.enum = models.map((m) => m.id);
-    modelId.description = `Model ID to call. Available models:\n${models
-      .map((m) => `- ${m.id}: ${m.name} (${m.description})`)
-      .join('\n')}`;
+    modelId.description = `Model ID to call. Available models:\n${models.map((m) => `- ${m.id}: ${m.name} (${m.description})`).join('\n')}`;
   } else {
     modelId.description = 'Model ID to call, e.g., "gpt-4o", "claude-3-opus", "code-expert"';
   }
@@ -104,10 +102,7 @@ export class AGIToolsPlugin extends BaseToolPlugin {
     }
   }
 
-  async handleCallModel(
-    args: { model_id?: string; task?: string; context?: string },
-    context: ToolExecutionContext,
-  ): Promise<ToolResult> {
+  async handleCallModel(args: { model_id?: string; task?: string; context?: string }, context: ToolExecutionContext): Promise<ToolResult> {
     const modelId = args?.model_id as string;
     if (!this.subModelExecutor) {
       logger.error('[AGIToolsPlugin] Sub-model executor not injected');

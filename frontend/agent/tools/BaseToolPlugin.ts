@@ -1,13 +1,6 @@
 // Base of every tool plugin: its tool table, one-time initialisation, and handlers that never throw.
 import { createLogger, type TaggedLogger } from '../../data/logging/logger';
-import type {
-  ToolCategoryValue,
-  ToolDefinition,
-  ToolExecutionContext,
-  ToolHandler,
-  ToolRegistration,
-  ToolResult,
-} from './types';
+import type { ToolCategoryValue, ToolDefinition, ToolExecutionContext, ToolHandler, ToolRegistration, ToolResult } from './types';
 
 const baseLogger = createLogger('BaseToolPlugin');
 

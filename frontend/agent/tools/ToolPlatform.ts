@@ -54,9 +54,7 @@ export class ToolPlatform {
 
   getAllToolsSync(): ToolDefinition[] {
     if (!this.initialized) {
-      logger.warn(
-        '[ToolPlatform] Platform not initialized, please call initialize() first or use await getAllTools()',
-      );
+      logger.warn('[ToolPlatform] Platform not initialized, please call initialize() first or use await getAllTools()');
       return [];
     }
     return this.listTools();

@@ -18,9 +18,7 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
 
   const isUser = message.role === 'user';
   // A finished stream stays on screen until the stored reply replaces the placeholder.
-  const live =
-    snapshot.status === 'streaming' ||
-    (snapshot.status === 'completed' && !message.content && !message.reasoningContent);
+  const live = snapshot.status === 'streaming' || (snapshot.status === 'completed' && !message.content && !message.reasoningContent);
   const text = live ? snapshot.content : message.content;
   const reasoning = live ? snapshot.reasoning : message.reasoningContent;
   const model = message.modelId ? getModelById(message.modelId) : undefined;
@@ -58,13 +56,7 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
       onMouseLeave={hover.onMouseLeave}
     >
       {isUser ? null : (
-        <Avatar
-          type="ai"
-          logo={model?.logo}
-          name={model?.name}
-          clickable={!!reasoning}
-          onClick={() => setShowReasoning((v) => !v)}
-        />
+        <Avatar type="ai" logo={model?.logo} name={model?.name} clickable={!!reasoning} onClick={() => setShowReasoning((v) => !v)} />
       )}
       {content}
       {isUser ? <Avatar type="user" /> : null}

@@ -16,10 +16,7 @@ function MessageListImpl() {
   );
   const loadMessages = useChatStore((s) => s.loadMessages);
   const groups = useMessageGroups(messages);
-  const { containerRef, messagesEndRef, handleScroll, scrollToBottom } = useMessageListScroll(
-    activeConversationId,
-    groups.length,
-  );
+  const { containerRef, messagesEndRef, handleScroll, scrollToBottom } = useMessageListScroll(activeConversationId, groups.length);
   const scrolledFor = useRef(new Set<string>());
   const ids = useMemo(() => groups.map((g) => g.id), [groups]);
   const s = styleFactory.createMessageListStyles();

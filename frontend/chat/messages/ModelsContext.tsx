@@ -9,10 +9,7 @@ export interface ModelsContextValue {
 const ModelsContext = createContext<ModelsContextValue>({ models: [], getModelById: () => undefined });
 
 export function ModelsProvider({ models, children }: { models: ModelRecord[]; children?: ReactNode }) {
-  const value = useMemo<ModelsContextValue>(
-    () => ({ models, getModelById: (id: string) => models.find((m) => m.id === id) }),
-    [models],
-  );
+  const value = useMemo<ModelsContextValue>(() => ({ models, getModelById: (id: string) => models.find((m) => m.id === id) }), [models]);
   return <ModelsContext.Provider value={value}>{children}</ModelsContext.Provider>;
 }
 

@@ -158,7 +158,8 @@ describe('MessageList', () => {
   it('the stored reply takes over the live row: the same elements after the end of the stream, through the list', async () => {
     const sections = Array.from(
       { length: 12 },
-      (_, i) => `## 第 ${i} 节\n\n正文 **粗体** 与 \`code\`，一段足够长的文字。${'x'.repeat(200)}\n\n- 一\n- 二\n\n\`\`\`js\nlet v${i} = ${i};\n\`\`\`\n`,
+      (_, i) =>
+        `## 第 ${i} 节\n\n正文 **粗体** 与 \`code\`，一段足够长的文字。${'x'.repeat(200)}\n\n- 一\n- 二\n\n\`\`\`js\nlet v${i} = ${i};\n\`\`\`\n`,
     );
     const text = sections.join('\n');
     render(<MessageList />);
@@ -232,9 +233,7 @@ describe('MessageItem', () => {
   });
 
   it('clicking the model avatar toggles the reasoning; without reasoning it is not clickable', () => {
-    const { rerender } = render(
-      <MessageItem message={{ id: 'r1', role: 'assistant', content: 'answer', reasoningContent: 'because' }} />,
-    );
+    const { rerender } = render(<MessageItem message={{ id: 'r1', role: 'assistant', content: 'answer', reasoningContent: 'because' }} />);
     const avatar = () => screen.getByTestId('message-row').querySelector('[data-avatar="ai"]') as HTMLElement;
     expect(screen.getByTestId('reasoning').textContent).toBe('because');
     fireEvent.click(avatar());

@@ -31,7 +31,10 @@ describe('save reply to the knowledge base', () => {
     render(<AIMessageActions message={reply} />);
     expect(screen.getAllByRole('button').map((b) => b.title)).toEqual(['复制', '保存到知识库']);
     await act(async () => fireEvent.click(button()));
-    expect(createDocument).toHaveBeenCalledExactlyOnceWith('txt', null, { filename: 'AI_Response_12-24, 09:05 PM', content: reply.content });
+    expect(createDocument).toHaveBeenCalledExactlyOnceWith('txt', null, {
+      filename: 'AI_Response_12-24, 09:05 PM',
+      content: reply.content,
+    });
     expect(button().title).toBe('已保存');
     await act(async () => fireEvent.click(button()));
     await act(async () => vi.advanceTimersByTime(1499));

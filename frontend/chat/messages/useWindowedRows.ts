@@ -27,7 +27,7 @@ interface Range {
 /** Index of the oldest row needed, with the rows from there to `end`, to fill `viewportPx`. */
 function fillingStart(ids: readonly string[], end: number, heightOf: (id: string) => number, viewportPx: number, gapPx: number) {
   let i = end;
-  for (let h = 0; i > 0 && h < viewportPx; ) h += heightOf(ids[--i]) + gapPx;
+  for (let h = 0; i > 0 && h < viewportPx;) h += heightOf(ids[--i]) + gapPx;
   return i;
 }
 

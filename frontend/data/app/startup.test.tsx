@@ -135,9 +135,9 @@ describe('useModelState', () => {
   it('reports a failed addition at each layer, itself last, then fails', async () => {
     host.fail('protect_secret', '保护数据失败: x');
     const { result } = renderHook(() => useModelState());
-    await expect(
-      act(() => result.current.addModel({ provider: '', modelName: 'm', apiKey: 'k', baseUrl: '' })),
-    ).rejects.toBe('保护数据失败: x');
+    await expect(act(() => result.current.addModel({ provider: '', modelName: 'm', apiKey: 'k', baseUrl: '' }))).rejects.toBe(
+      '保护数据失败: x',
+    );
     const sources = errorHandlingService.getErrorHistory().map((e) => e.context?.source);
     expect(sources[0]).toBe('useModelState');
     expect(sources).toEqual(['useModelState', 'ModelOrchestration', 'ModelStorage']);

@@ -55,10 +55,7 @@ export class ConversationRepository extends BaseRepository<StoredConversation> {
    * One queued change of a single entry: `change` gets the stored entry and answers its
    * replacement, or null to write nothing. A missing entry writes nothing.
    */
-  async changeEntry(
-    id: string,
-    change: (entry: StoredConversation) => Promise<StoredConversation | null>,
-  ): Promise<void> {
+  async changeEntry(id: string, change: (entry: StoredConversation) => Promise<StoredConversation | null>): Promise<void> {
     await this.modify(async (records) => {
       const index = records.findIndex((r) => r.id === id);
       if (index < 0) return NO_WRITE;

@@ -72,9 +72,14 @@ export class MessageStorage {
       const appendWhenMissing = options.appendIfConversationExists
         ? async () => (await conversationRepository.findById(conversationId)) !== null
         : undefined;
-      await messageRepository.updateMessage(conversationId, messageId, { ...changes, updatedAt: new Date() }, {
-        appendWhenMissing,
-      });
+      await messageRepository.updateMessage(
+        conversationId,
+        messageId,
+        { ...changes, updatedAt: new Date() },
+        {
+          appendWhenMissing,
+        },
+      );
       return null;
     } catch (err) {
       report(err, 'updateMessage');

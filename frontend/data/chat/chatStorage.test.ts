@@ -154,7 +154,10 @@ describe('messages and counters', () => {
   it('revives dates on reading, and fills missing ones with the time of reading', async () => {
     host.write(
       messagesKey('c1'),
-      JSON.stringify([{ id: 'a', createdAt: '2025-01-31T08:05:09.123Z' }, { id: 'b', createdAt: '' }]),
+      JSON.stringify([
+        { id: 'a', createdAt: '2025-01-31T08:05:09.123Z' },
+        { id: 'b', createdAt: '' },
+      ]),
     );
     const [a, b] = await messageStorage.loadMessages('c1');
     expect(a.createdAt.toISOString()).toBe('2025-01-31T08:05:09.123Z');
@@ -194,9 +197,7 @@ describe('collaboration records', () => {
     await messageRepository.saveCollaboration('c1', 7, record);
     await messageRepository.saveCollaboration('c1', 1000, record);
     await messageRepository.saveCollaboration('c1', 7, { ...record, timestamp: 't2' });
-    expect(host.read(`${base}/messages/c1/collaboration_007.json`)).toBe(
-      JSON.stringify({ ...record, timestamp: 't2' }, null, 2),
-    );
+    expect(host.read(`${base}/messages/c1/collaboration_007.json`)).toBe(JSON.stringify({ ...record, timestamp: 't2' }, null, 2));
     expect(host.read(`${base}/messages/c1/collaboration_1000.json`)).toContain('\n  "timestamp"');
     host.fail('save_data', '写入文件失败: Permission denied (os error 13)');
     await expect(messageRepository.saveCollaboration('c1', 8, record)).resolves.toBeUndefined();

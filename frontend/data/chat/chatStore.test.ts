@@ -83,7 +83,11 @@ describe('messages in the chat store', () => {
     const [cid] = await createConversations(1);
     host.fail('save_data', '写入文件失败: No space left on device (os error 28)');
     await store().addMessage(cid, { id: 'm1', role: 'user', content: 'lost' });
-    expect(store().getMessages(cid).map((m) => m.id)).toEqual(['m1']);
+    expect(
+      store()
+        .getMessages(cid)
+        .map((m) => m.id),
+    ).toEqual(['m1']);
     await store().loadMessages(cid);
     expect(store().getMessages(cid)).toEqual([]);
   });
@@ -95,7 +99,11 @@ describe('messages in the chat store', () => {
     while (!fileOf(cid)) await new Promise((r) => setTimeout(r, 1));
     await store().loadMessages(cid);
     await adding;
-    expect(store().getMessages(cid).map((m) => m.id)).toEqual(['m1']);
+    expect(
+      store()
+        .getMessages(cid)
+        .map((m) => m.id),
+    ).toEqual(['m1']);
   });
 
   it('stores a replacement as sent over its placeholder without touching the counters', async () => {
@@ -122,7 +130,11 @@ describe('messages in the chat store', () => {
     await store().addMessage(cid, { id: 'a', role: 'user', content: 'one' });
     await store().addMessage(cid, { id: 'b', role: 'assistant', content: 'two' });
     await store().replaceMessage(cid, 'b', null);
-    expect(store().getMessages(cid).map((m) => m.id)).toEqual(['a']);
+    expect(
+      store()
+        .getMessages(cid)
+        .map((m) => m.id),
+    ).toEqual(['a']);
     expect(fileOf(cid)!.map((m) => m.id)).toEqual(['a']);
     expect(table()[0]).toMatchObject({ messageCount: 1, lastMessagePreview: 'one' });
   });

@@ -71,8 +71,7 @@ export const useChatStore = create<ChatState>()(
         await chatOrchestration.deleteConversation(id);
         set((s) => {
           const conversations = s.conversations.filter((c) => c.id !== id);
-          const activeConversationId =
-            s.activeConversationId === id ? (conversations[0]?.id ?? null) : s.activeConversationId;
+          const activeConversationId = s.activeConversationId === id ? (conversations[0]?.id ?? null) : s.activeConversationId;
           return { conversations, activeConversationId };
         });
       },
@@ -91,9 +90,7 @@ export const useChatStore = create<ChatState>()(
         // A load that ran while the write was in flight may already hold this record.
         set((s) => {
           const list = s.messagesByConversation[conversationId] ?? [];
-          const next = list.some((m) => m.id === record.id)
-            ? list.map((m) => (m.id === record.id ? record : m))
-            : [...list, record];
+          const next = list.some((m) => m.id === record.id) ? list.map((m) => (m.id === record.id ? record : m)) : [...list, record];
           return { messagesByConversation: { ...s.messagesByConversation, [conversationId]: next } };
         });
       },
@@ -109,9 +106,7 @@ export const useChatStore = create<ChatState>()(
           set((s) => ({
             messagesByConversation: {
               ...s.messagesByConversation,
-              [conversationId]: (s.messagesByConversation[conversationId] ?? []).map((m) =>
-                m.id === messageId ? record : m,
-              ),
+              [conversationId]: (s.messagesByConversation[conversationId] ?? []).map((m) => (m.id === messageId ? record : m)),
             },
           }));
           return;
@@ -133,9 +128,7 @@ export const useChatStore = create<ChatState>()(
         set((s) => ({
           messagesByConversation: {
             ...s.messagesByConversation,
-            [conversationId]: (s.messagesByConversation[conversationId] ?? []).map((m) =>
-              m.id === messageId ? { ...m, status } : m,
-            ),
+            [conversationId]: (s.messagesByConversation[conversationId] ?? []).map((m) => (m.id === messageId ? { ...m, status } : m)),
           },
         }));
       },

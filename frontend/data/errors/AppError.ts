@@ -105,10 +105,7 @@ export class NetworkError extends AppError {
     this.name = 'NetworkError';
   }
 
-  static fromResponse(
-    response: { status: number; statusText: string; url: string },
-    context: ErrorContext = {},
-  ): NetworkError {
+  static fromResponse(response: { status: number; statusText: string; url: string }, context: ErrorContext = {}): NetworkError {
     return new NetworkError(`Network request failed: ${response.status} ${response.statusText}`, {
       code: `HTTP_${response.status}`,
       context: { url: response.url, status: response.status, ...context },

@@ -19,7 +19,12 @@ describe('classification', () => {
     ['host text without context', '读取文件失败: x', false, { type: 'UNKNOWN', code: 'UNKNOWN', message: 'An unknown error occurred' }],
     ['fetch with context', new TypeError('Failed to fetch'), true, { type: 'NETWORK', code: 'NETWORK_ERROR', message: 'Failed to fetch' }],
     ['fetch without context', new TypeError('Failed to fetch'), false, { type: 'NETWORK', code: 'NETWORK_REQUEST_FAILED' }],
-    ['401 with context', new Error('HTTP 401'), true, { type: 'AUTHENTICATION', code: 'AUTH_UNAUTHORIZED', message: 'Session expired, please login again' }],
+    [
+      '401 with context',
+      new Error('HTTP 401'),
+      true,
+      { type: 'AUTHENTICATION', code: 'AUTH_UNAUTHORIZED', message: 'Session expired, please login again' },
+    ],
     ['403 with context', new Error('got 403'), true, { type: 'AUTHENTICATION', code: 'AUTH_FORBIDDEN' }],
     ['403 without context', new Error('got 403'), false, { type: 'AUTHORIZATION', code: 'AUTH_FORBIDDEN' }],
     ['network before 401', new Error('network said 401'), false, { type: 'NETWORK', code: 'NETWORK_REQUEST_FAILED' }],
@@ -71,10 +76,7 @@ describe('handle', () => {
     expect(warn).not.toHaveBeenCalled();
     handleError('x', { showToast: true, userMessage: '保存失败' });
     handleError('x', { showToast: true });
-    expect(warn.mock.calls.map((c) => c.slice(1))).toEqual([
-      ['保存失败'],
-      ['An unknown error occurred, please try again later'],
-    ]);
+    expect(warn.mock.calls.map((c) => c.slice(1))).toEqual([['保存失败'], ['An unknown error occurred, please try again later']]);
   });
 
   it('records silently when logging is off, and keeps the newest 50', () => {

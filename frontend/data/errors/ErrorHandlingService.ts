@@ -77,14 +77,7 @@ export class ErrorHandlingService {
   }
 
   handle(error: unknown, options: HandleErrorOptions = {}): ErrorInfo {
-    const {
-      showToast = false,
-      logToConsole = true,
-      reportToServer = false,
-      customHandler,
-      userMessage,
-      context,
-    } = options;
+    const { showToast = false, logToConsole = true, reportToServer = false, customHandler, userMessage, context } = options;
     let subject = error;
     if (context && !isAppError(subject)) subject = toAppError(subject);
     if (context && subject instanceof AppError) {

@@ -2,8 +2,7 @@
 import { handleError } from './ErrorHandlingService';
 
 function reporter(source: string) {
-  return (error: unknown, action: string) =>
-    handleError(error, { showToast: false, logToConsole: true, context: { source, action } });
+  return (error: unknown, action: string) => handleError(error, { showToast: false, logToConsole: true, context: { source, action } });
 }
 
 export const errorHandlers = {

@@ -11,10 +11,12 @@ let logged: () => string;
 
 beforeEach(async () => {
   host = installFakeHost();
-  const spies = (['error', 'warn', 'info', 'debug', 'log'] as const).map((m) =>
-    vi.spyOn(console, m).mockImplementation(() => {}),
-  );
-  logged = () => JSON.stringify(spies.flatMap((s) => s.mock.calls), (_k, v) => (v instanceof Error ? `${v.message} ${String(v.cause)}` : v));
+  const spies = (['error', 'warn', 'info', 'debug', 'log'] as const).map((m) => vi.spyOn(console, m).mockImplementation(() => {}));
+  logged = () =>
+    JSON.stringify(
+      spies.flatMap((s) => s.mock.calls),
+      (_k, v) => (v instanceof Error ? `${v.message} ${String(v.cause)}` : v),
+    );
   dir = `user_${await storageProvider.getDeviceId()}/models`;
 });
 
@@ -54,8 +56,26 @@ describe('model records', () => {
     host.write(
       `${dir}/models.json`,
       JSON.stringify([
-        { id: 'old', name: 'o', provider: 'GLM', modelName: 'glm-4', apiKey: 'sk-clear', baseUrl: '', logo: '/glm.png', createdAt: '2025-01-01T00:00:00.000Z' },
-        { id: 'foreign', name: 'f', provider: 'Qwen', modelName: 'q', apiKey: 'dpapi:AAAA', baseUrl: '', logo: '/qwen.png', createdAt: '2025-01-01T00:00:00.000Z' },
+        {
+          id: 'old',
+          name: 'o',
+          provider: 'GLM',
+          modelName: 'glm-4',
+          apiKey: 'sk-clear',
+          baseUrl: '',
+          logo: '/glm.png',
+          createdAt: '2025-01-01T00:00:00.000Z',
+        },
+        {
+          id: 'foreign',
+          name: 'f',
+          provider: 'Qwen',
+          modelName: 'q',
+          apiKey: 'dpapi:AAAA',
+          baseUrl: '',
+          logo: '/qwen.png',
+          createdAt: '2025-01-01T00:00:00.000Z',
+        },
       ]),
     );
     const listed = await modelOrchestration.getAllModels();

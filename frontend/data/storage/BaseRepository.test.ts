@@ -3,13 +3,7 @@ import { installFakeHost, type FakeHost } from '../../test-support/fakeHost';
 import { BaseRepository } from './BaseRepository';
 import { KeyBuilder } from './KeyBuilder';
 import { storageProvider } from './HostStorageProvider';
-import {
-  generateId,
-  generateRandomId,
-  generateTimestampId,
-  sanitizeFileName,
-  stripDocumentExtension,
-} from '../utils/ids';
+import { generateId, generateRandomId, generateTimestampId, sanitizeFileName, stripDocumentExtension } from '../utils/ids';
 
 interface Item {
   id: string;

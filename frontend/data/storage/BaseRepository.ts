@@ -52,9 +52,7 @@ export abstract class BaseRepository<T extends { id: string }> {
   }
 
   async update(id: string, changes: Partial<T>): Promise<void> {
-    await storageProvider.update<T>(this.getStoragePath(), this.getTableName(), id, changes, (r) =>
-      this.encodeRecords(r),
-    );
+    await storageProvider.update<T>(this.getStoragePath(), this.getTableName(), id, changes, (r) => this.encodeRecords(r));
   }
 
   async delete(id: string): Promise<void> {

@@ -277,18 +277,27 @@ describe('adding a record to an array the page wrote', () => {
   });
 
   it.each([
-    ['the text came from the host', async () => {
-      host.write(key, '[ {"id":"seeded"} ]');
-      return inQueue(async () => (await provider.loadRawStrict(key), provider.appendToArray(key, { id: 'b' })));
-    }],
-    ['the last write was a raw value', async () => {
-      await inQueue(() => provider.saveArray(key, [{ id: 'a' }]));
-      return inQueue(async () => (await provider.saveRaw(key, '[ ]'), provider.appendToArray(key, { id: 'b' })));
-    }],
-    ['it is not inside a queued change', async () => {
-      await inQueue(() => provider.saveArray(key, [{ id: 'a' }]));
-      return provider.appendToArray(key, { id: 'b' });
-    }],
+    [
+      'the text came from the host',
+      async () => {
+        host.write(key, '[ {"id":"seeded"} ]');
+        return inQueue(async () => (await provider.loadRawStrict(key), provider.appendToArray(key, { id: 'b' })));
+      },
+    ],
+    [
+      'the last write was a raw value',
+      async () => {
+        await inQueue(() => provider.saveArray(key, [{ id: 'a' }]));
+        return inQueue(async () => (await provider.saveRaw(key, '[ ]'), provider.appendToArray(key, { id: 'b' })));
+      },
+    ],
+    [
+      'it is not inside a queued change',
+      async () => {
+        await inQueue(() => provider.saveArray(key, [{ id: 'a' }]));
+        return provider.appendToArray(key, { id: 'b' });
+      },
+    ],
   ])('writes nothing when %s', async (_label, attempt) => {
     await expect(attempt()).resolves.toBe(false);
     expect(host.read(key)).not.toContain('"b"');

@@ -126,9 +126,7 @@ export class HostStorageProvider {
       parsed = undefined;
     }
     const deviceId =
-      parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)
-        ? (parsed as Partial<DeviceIdRecord>).deviceId
-        : undefined;
+      parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as Partial<DeviceIdRecord>).deviceId : undefined;
     if (typeof deviceId !== 'string' || deviceId === '') {
       const err = new Error(`Device record ${DEVICE_ID_KEY} is damaged; it was left unchanged`);
       log.error('Device record is damaged:', err);
@@ -332,12 +330,7 @@ export class HostStorageProvider {
     }
   }
 
-  async delete<T extends { id: string }>(
-    path: string,
-    table: string,
-    id: string,
-    encode?: RecordsEncoder<T>,
-  ): Promise<void> {
+  async delete<T extends { id: string }>(path: string, table: string, id: string, encode?: RecordsEncoder<T>): Promise<void> {
     try {
       await this.modifyTable<T>(path, table, async (records) => {
         const next = records.filter((r) => r.id !== id);

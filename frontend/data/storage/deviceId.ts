@@ -9,7 +9,9 @@ export const DEVICE_ID_KEY = 'device_id.json';
 
 /** The first `count` base-36 digits after the point of one uniformly random fraction. */
 export function randomBase36(count: number): string {
-  return Math.random().toString(36).slice(2, 2 + count);
+  return Math.random()
+    .toString(36)
+    .slice(2, 2 + count);
 }
 
 export function generateDeviceId(): string {

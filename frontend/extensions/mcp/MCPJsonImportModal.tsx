@@ -77,14 +77,7 @@ export function MCPJsonImportModal({ isOpen, onClose, onSubmit }: MCPJsonImportM
               上传文件
             </Button>
           </span>
-          <input
-            ref={fileInput}
-            type="file"
-            accept=".json"
-            style={{ display: 'none' }}
-            data-testid="mcp-import-file"
-            onChange={onFile}
-          />
+          <input ref={fileInput} type="file" accept=".json" style={{ display: 'none' }} data-testid="mcp-import-file" onChange={onFile} />
         </div>
         <div>
           <textarea

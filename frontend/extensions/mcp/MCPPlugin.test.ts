@@ -90,10 +90,7 @@ describe('MCPPlugin first initialisation and tool calls', () => {
     expect(plugin.getTools().map((t) => t.function.name)).toEqual(['echo', 'fresh']);
 
     // Two calls at once start the server once.
-    const [r1, r2] = await Promise.all([
-      plugin.execute('echo', { message: 'hi' }, ctx),
-      plugin.execute('echo', { message: 'yo' }, ctx),
-    ]);
+    const [r1, r2] = await Promise.all([plugin.execute('echo', { message: 'hi' }, ctx), plugin.execute('echo', { message: 'yo' }, ctx)]);
     expect(r1).toEqual({ success: true, result: 'got {"message":"hi"}' });
     expect(r2.success).toBe(true);
     expect(servers.spawned.filter((s) => s.processId === 'mcp_a')).toHaveLength(1);
@@ -104,7 +101,11 @@ describe('MCPPlugin first initialisation and tool calls', () => {
     let result: unknown;
     servers.behaviourFor = (id) => {
       const base = defaultBehaviour([ECHO], () => result);
-      if (id === 'mcp_err') return (m) => (m.method === 'tools/call' ? { reply: { jsonrpc: '2.0', id: m.id, error: { code: -32601, message: 'Method not found' } } } : base(m));
+      if (id === 'mcp_err')
+        return (m) =>
+          m.method === 'tools/call'
+            ? { reply: { jsonrpc: '2.0', id: m.id, error: { code: -32601, message: 'Method not found' } } }
+            : base(m);
       return base;
     };
     await plugin.addMcpTool(config('mcp_r'));
@@ -112,7 +113,10 @@ describe('MCPPlugin first initialisation and tool calls', () => {
       [{ content: [{ type: 'text', text: 'a' }] }, { success: true, result: '[{"type":"text","text":"a"}]' }],
       [{ content: 'plain' }, { success: true, result: 'plain' }],
       [{ other: 1 }, { success: true, result: '{"other":1}' }],
-      [{ content: [{ type: 'text', text: 'bad input' }], isError: true }, { success: false, result: null, error: 'bad input' }],
+      [
+        { content: [{ type: 'text', text: 'bad input' }], isError: true },
+        { success: false, result: null, error: 'bad input' },
+      ],
     ];
     for (const [given, expected] of cases) {
       result = given;
@@ -122,7 +126,12 @@ describe('MCPPlugin first initialisation and tool calls', () => {
     expect(await plugin.execute('echo', {}, ctx)).toEqual({ success: false, result: null, error: 'MCP error -32601: Method not found' });
 
     // A kept server whose program cannot be started.
-    await getMCPToolRepository().saveTool(config('mcp_gone', { command: 'missing-program', cachedTools: [{ type: 'function', function: { name: 'lost', description: '', parameters: {} } }] }));
+    await getMCPToolRepository().saveTool(
+      config('mcp_gone', {
+        command: 'missing-program',
+        cachedTools: [{ type: 'function', function: { name: 'lost', description: '', parameters: {} } }],
+      }),
+    );
     await plugin.initialize();
     expect(await plugin.execute('lost', {}, ctx)).toEqual({
       success: false,
@@ -138,8 +147,14 @@ describe('MCPPlugin first initialisation and tool calls', () => {
     const cases: Array<[unknown, unknown]> = [
       [{ message: 'x' }, { message: 'x' }],
       [{ name: 'echo', arguments: { message: 'in' } }, { message: 'in' }],
-      [{ name: 'Bob', greeting: 'hi' }, { name: 'Bob', greeting: 'hi' }],
-      [{ arguments: 'text', other: 1 }, { arguments: 'text', other: 1 }],
+      [
+        { name: 'Bob', greeting: 'hi' },
+        { name: 'Bob', greeting: 'hi' },
+      ],
+      [
+        { arguments: 'text', other: 1 },
+        { arguments: 'text', other: 1 },
+      ],
       [[1, 2], {}],
     ];
     for (const [given] of cases) await plugin.execute('echo', given, ctx);
@@ -242,12 +257,18 @@ describe('MCPPlugin tool names and removal', () => {
   });
 
   it("removing one server never removes another's tools, and kills only its own process", async () => {
-    servers.behaviourFor = (id) => defaultBehaviour(id === 'mcp_1' ? [ECHO, { name: 'only1' }] : [ECHO], (name) => ({ content: `${name}` }));
+    servers.behaviourFor = (id) =>
+      defaultBehaviour(id === 'mcp_1' ? [ECHO, { name: 'only1' }] : [ECHO], (name) => ({ content: `${name}` }));
     await plugin.addMcpTool(config('mcp_1'));
     await plugin.addMcpTool(config('mcp_2'));
     expect(await plugin.removeMcpTool('mcp_2')).toBe(true);
     expect(servers.killed).toEqual(['mcp_2']);
-    expect(plugin.getTools().map((t) => t.function.name).sort()).toEqual(['echo', 'only1']);
+    expect(
+      plugin
+        .getTools()
+        .map((t) => t.function.name)
+        .sort(),
+    ).toEqual(['echo', 'only1']);
     await plugin.execute('echo', {}, ctx);
     expect(servers.sent.at(-1)!.processId).toBe('mcp_1');
     expect(host.listenerCount('mcp-response-mcp_2')).toBe(0);
@@ -255,7 +276,9 @@ describe('MCPPlugin tool names and removal', () => {
   });
 
   it('removing a kept server that never started warns about the kill and answers true', async () => {
-    await getMCPToolRepository().saveTool(config('mcp_k', { cachedTools: [{ type: 'function', function: { name: 'k', description: '', parameters: {} } }] }));
+    await getMCPToolRepository().saveTool(
+      config('mcp_k', { cachedTools: [{ type: 'function', function: { name: 'k', description: '', parameters: {} } }] }),
+    );
     await plugin.initialize();
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     expect(await plugin.removeMcpTool('mcp_k')).toBe(true);
@@ -268,7 +291,9 @@ it('no log line carries an environment value or an argument', async () => {
   logger.setLevel('debug');
   const lines: string[] = [];
   for (const level of ['debug', 'info', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation((...a: unknown[]) => void lines.push(a.map((x) => (typeof x === 'string' ? x : JSON.stringify(x))).join(' ')));
+    vi.spyOn(console, level).mockImplementation(
+      (...a: unknown[]) => void lines.push(a.map((x) => (typeof x === 'string' ? x : JSON.stringify(x))).join(' ')),
+    );
   }
   servers.behaviourFor = () => defaultBehaviour([ECHO]);
   await plugin.addMcpTool(config('mcp_s', { args: '--api-key sk-ARG-SECRET', env: { KEY: 'ENV-SECRET' } }));

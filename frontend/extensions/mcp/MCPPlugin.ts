@@ -405,7 +405,11 @@ export class MCPPlugin extends BaseToolPlugin {
         const other = [...this.toolInstances.values()]
           .filter((i) => i.processId !== id && i.tools.some((t) => t.function.name === tool.function.name))
           .pop();
-        if (other) this.registerServerTools(other.processId, other.tools.filter((t) => t.function.name === tool.function.name));
+        if (other)
+          this.registerServerTools(
+            other.processId,
+            other.tools.filter((t) => t.function.name === tool.function.name),
+          );
       }
       this.unlistenFns.get(id)?.();
       this.unlistenFns.delete(id);

@@ -32,7 +32,9 @@ describe('MCPToolRepository', () => {
     await repo.saveTool(config('mcp_2', { env: undefined as never }));
     const text = host.read(`${dir}/mcp_1.json`)!;
     expect(text).not.toContain('secret-1');
-    expect(text).toMatch(/^\{"id":"mcp_1","name":"mcp_1","type":"stdio","command":"npx","args":"-y {2}pkg","env":\{"API_KEY":"dpapi:[^"]+"\},"cachedTools":\[\]\}$/);
+    expect(text).toMatch(
+      /^\{"id":"mcp_1","name":"mcp_1","type":"stdio","command":"npx","args":"-y {2}pkg","env":\{"API_KEY":"dpapi:[^"]+"\},"cachedTools":\[\]\}$/,
+    );
     expect(host.read(`${dir}/index.json`)).toBe('["mcp_1","mcp_2"]');
     expect(JSON.parse(host.read(`${dir}/mcp_2.json`)!)).not.toHaveProperty('env');
     const all = await repo.findAllTools();

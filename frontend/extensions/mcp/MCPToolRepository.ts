@@ -12,10 +12,7 @@ async function buildMCPToolKey(file: string): Promise<string> {
 
 const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-async function mapEnv(
-  env: unknown,
-  map: (value: string) => Promise<string>,
-): Promise<Record<string, string> | undefined> {
+async function mapEnv(env: unknown, map: (value: string) => Promise<string>): Promise<Record<string, string> | undefined> {
   if (!isObject(env)) return env as undefined;
   const out: Record<string, string> = {};
   for (const [name, value] of Object.entries(env)) out[name] = typeof value === 'string' ? await map(value) : (value as string);

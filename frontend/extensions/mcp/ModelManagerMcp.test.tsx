@@ -22,7 +22,15 @@ afterEach(() => {
 });
 
 function renderPage() {
-  render(<ModelManager models={[]} activeModelId={null} onSelectModel={vi.fn()} onAddModel={vi.fn(async () => undefined)} onDeleteModel={vi.fn()} />);
+  render(
+    <ModelManager
+      models={[]}
+      activeModelId={null}
+      onSelectModel={vi.fn()}
+      onAddModel={vi.fn(async () => undefined)}
+      onDeleteModel={vi.fn()}
+    />,
+  );
 }
 
 function openImport() {
@@ -53,7 +61,10 @@ describe('models page, MCP half', () => {
     const name = screen.getByPlaceholderText('例如: tavily') as HTMLInputElement;
     expect(name.value).toBe('everything');
     const keys = screen.getAllByPlaceholderText('请输入 API Key') as HTMLInputElement[];
-    expect(keys.map((k) => [k.type, k.value])).toEqual([['password', '1'], ['password', '2']]);
+    expect(keys.map((k) => [k.type, k.value])).toEqual([
+      ['password', '1'],
+      ['password', '2'],
+    ]);
     fireEvent.change(keys[1], { target: { value: 'changed' } });
     fireEvent.change(name, { target: { value: '' } });
     expect(button('添加').disabled).toBe(true);
@@ -88,7 +99,12 @@ describe('models page, MCP half', () => {
   });
 
   it.each([
-    ['a command that cannot be started', () => undefined, '启动进程失败: program not found', /\[ModelManager\] Failed to add MCP tool: 我的服务$/],
+    [
+      'a command that cannot be started',
+      () => undefined,
+      '启动进程失败: program not found',
+      /\[ModelManager\] Failed to add MCP tool: 我的服务$/,
+    ],
     [
       'an add that throws',
       () => vi.spyOn(getMCPPlugin(), 'addMcpTool').mockRejectedValue(new Error('storage gone')),

@@ -19,7 +19,11 @@ describe('parseMcpImport', () => {
       }`,
       { name: 'fetch', command: 'node', args: 'srv.js --url https://example.com/a//b', env: {} },
     ],
-    ['an escaped quote before //', '{"command":"say \\"hi\\" // not a comment"}', { name: 'MCP Tool', command: 'say "hi" // not a comment', args: '', env: {} }],
+    [
+      'an escaped quote before //',
+      '{"command":"say \\"hi\\" // not a comment"}',
+      { name: 'MCP Tool', command: 'say "hi" // not a comment', args: '', env: {} },
+    ],
   ])('%s', (_label, text, expected) => {
     expect(parseMcpImport(text)).toEqual(expected);
   });

@@ -43,7 +43,10 @@ export function AddModelForm({ onSubmit, onCancel, isLoading }: AddModelFormProp
   const [baseUrl, setBaseUrl] = useState('');
   const s = styleFactory.createFormStyles();
 
-  useProviderBaseUrl(provider, useCallback((url: string) => setBaseUrl(url), []));
+  useProviderBaseUrl(
+    provider,
+    useCallback((url: string) => setBaseUrl(url), []),
+  );
 
   const submit = (e: FormEvent) => {
     e.preventDefault();

@@ -35,11 +35,7 @@ export const ModelItem = memo(function ModelItem({ id, displayName, logo, select
       onContextMenu={onContextMenu}
       {...hover.bind}
     >
-      <div
-        data-testid="model-card"
-        style={{ ...s.container, ...s.containerRelative }}
-        onClick={() => onSelect(id)}
-      >
+      <div data-testid="model-card" style={{ ...s.container, ...s.containerRelative }} onClick={() => onSelect(id)}>
         <div style={s.content}>
           <img src={logo} alt={displayName} style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain' }} />
         </div>

@@ -92,7 +92,13 @@ describe('ModelManager', () => {
     ]);
     expect(select('模型').disabled).toBe(true);
     fireEvent.change(select('提供商'), { target: { value: 'DeepSeek' } });
-    expect(Array.from(select('模型').options).map((o) => o.value)).toEqual(['', 'deepseek-chat', 'deepseek-coder', 'deepseek-v3', 'deepseek-reasoner']);
+    expect(Array.from(select('模型').options).map((o) => o.value)).toEqual([
+      '',
+      'deepseek-chat',
+      'deepseek-coder',
+      'deepseek-v3',
+      'deepseek-reasoner',
+    ]);
     fireEvent.change(select('模型'), { target: { value: 'deepseek-v3' } });
     fireEvent.change(select('提供商'), { target: { value: 'GLM' } });
     expect(select('模型').value).toBe('');
@@ -106,7 +112,12 @@ describe('ModelManager', () => {
     await act(async () => {
       fireEvent.click(screen.getByText('添加'));
     });
-    expect(p.onAddModel).toHaveBeenCalledWith({ provider: 'GLM', modelName: 'glm-4.7', apiKey: 'sk-1', baseUrl: 'https://open.bigmodel.cn/api/paas/v4' });
+    expect(p.onAddModel).toHaveBeenCalledWith({
+      provider: 'GLM',
+      modelName: 'glm-4.7',
+      apiKey: 'sk-1',
+      baseUrl: 'https://open.bigmodel.cn/api/paas/v4',
+    });
     expect(screen.queryByText('提供商')).toBeNull();
     openAddDialog();
     expect(select('提供商').value).toBe('');

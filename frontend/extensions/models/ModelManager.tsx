@@ -52,12 +52,15 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
     setMenu({ x: e.clientX, y: e.clientY });
   };
 
-  const onChoose = useCallback((id: AddMenuId) => {
-    if (id === 'add-model') setAddModelOpen(true);
-    if (id === 'add-mcp') openImport();
-    if (id === 'add-skill') openUpload();
-    setMenu(null);
-  }, [openImport, openUpload]);
+  const onChoose = useCallback(
+    (id: AddMenuId) => {
+      if (id === 'add-model') setAddModelOpen(true);
+      if (id === 'add-mcp') openImport();
+      if (id === 'add-skill') openUpload();
+      setMenu(null);
+    },
+    [openImport, openUpload],
+  );
 
   const submit = async (input: AddModelInput) => {
     setBusy(true);

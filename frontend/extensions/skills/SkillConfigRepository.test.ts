@@ -120,11 +120,24 @@ describe('SkillConfigRepository', () => {
 
   it('saves a skill as SKILL.md, its references and an index entry; toggling rewrites it', async () => {
     await repo.saveSkill({
-      meta: { id: 'w', slug: 'w', name: '写作', description: 'd', version: '1.0.0', tags: ['t'], tools: [], enabled: true, createdAt: '', updatedAt: '' },
+      meta: {
+        id: 'w',
+        slug: 'w',
+        name: '写作',
+        description: 'd',
+        version: '1.0.0',
+        tags: ['t'],
+        tools: [],
+        enabled: true,
+        createdAt: '',
+        updatedAt: '',
+      },
       instructions: 'Write.',
       references: { setup: 'Set up.' },
     });
-    expect(host.read(`${dir}/w/SKILL.md`)).toBe('---\nname: "写作"\nslug: "w"\nversion: "1.0.0"\ndescription: "d"\ntags:\n  - "t"\ntools: []\n---\n\nWrite.');
+    expect(host.read(`${dir}/w/SKILL.md`)).toBe(
+      '---\nname: "写作"\nslug: "w"\nversion: "1.0.0"\ndescription: "d"\ntags:\n  - "t"\ntools: []\n---\n\nWrite.',
+    );
     expect(host.read(`${dir}/w/setup.md`)).toBe('Set up.');
     expect(host.readJson<{ skills: string[] }>(`${dir}/index.json`)!.skills).toEqual(['w']);
     expect(await repo.toggleSkillEnabled('w', false)).toBe(true);

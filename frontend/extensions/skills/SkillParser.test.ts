@@ -16,9 +16,19 @@ describe('parseSkillMd', () => {
     ],
     ['quoted version stays text, unquoted 1.0 is a number', '---\nversion: "1.0"\n---\nx', { ...DEFAULTS, version: '1.0' }, 'x'],
     ['falsy values count as missing', '---\nname: ""\nversion: 0\ndescription: false\ntags: null\n---\nx', DEFAULTS, 'x'],
-    ['CR LF line ends', '---\r\nname: Win\r\ndescription: d\r\n---\r\n\r\nBody\r\n', { ...DEFAULTS, name: 'Win', description: 'd' }, 'Body'],
+    [
+      'CR LF line ends',
+      '---\r\nname: Win\r\ndescription: d\r\n---\r\n\r\nBody\r\n',
+      { ...DEFAULTS, name: 'Win', description: 'd' },
+      'Body',
+    ],
     ['a list front matter has no keys', '---\n- a\n- b\n---\nx', DEFAULTS, 'x'],
-    ['body loses its surrounding blank lines only', '---\nname: n\n---\n\n\n# T\n\n  inner\n\n\n', { ...DEFAULTS, name: 'n' }, '# T\n\n  inner'],
+    [
+      'body loses its surrounding blank lines only',
+      '---\nname: n\n---\n\n\n# T\n\n  inner\n\n\n',
+      { ...DEFAULTS, name: 'n' },
+      '# T\n\n  inner',
+    ],
   ];
   for (const [label, text, fields, body] of cases) {
     it(label, () => {
@@ -54,9 +64,16 @@ describe('parseSkillMd', () => {
     it(`no front matter: ${label}`, () => {
       const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
       const parsed = parseSkillMd(text);
-      expect(parsed.frontmatter).toEqual({ name: 'Untitled Skill', slug: expect.stringMatching(/^skill_\d+$/), version: '1.0.0', description: 'No description provided' });
+      expect(parsed.frontmatter).toEqual({
+        name: 'Untitled Skill',
+        slug: expect.stringMatching(/^skill_\d+$/),
+        version: '1.0.0',
+        description: 'No description provided',
+      });
       expect(parsed.body).toBe(body);
-      expect(warn.mock.calls[0][0]).toMatch(/\[WARN\] \[SkillParser\] \[SkillParser\] No YAML frontmatter found, treating as plain content$/);
+      expect(warn.mock.calls[0][0]).toMatch(
+        /\[WARN\] \[SkillParser\] \[SkillParser\] No YAML frontmatter found, treating as plain content$/,
+      );
     });
   }
 
@@ -98,7 +115,15 @@ describe('generateSkillMd', () => {
   });
 
   it('leaves absent keys out, keeps numbers plain, and reads back what it wrote', () => {
-    const fm = { name: 'N', slug: 's', version: 2 as unknown as string, description: 'x'.repeat(120), author: undefined, tags: [], tools: ['a'] };
+    const fm = {
+      name: 'N',
+      slug: 's',
+      version: 2 as unknown as string,
+      description: 'x'.repeat(120),
+      author: undefined,
+      tags: [],
+      tools: ['a'],
+    };
     const text = generateSkillMd(fm, 'body\n');
     expect(text).not.toContain('author');
     expect(text).toContain('\nversion: 2\n');
@@ -111,7 +136,11 @@ describe('generateSkillMd', () => {
   it('fails with its own prefix when the writer fails', () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const cyclic: Record<string, unknown> = { name: 'n' };
-    cyclic.metadata = { toJSON: () => { throw new Error('boom'); } };
+    cyclic.metadata = {
+      toJSON: () => {
+        throw new Error('boom');
+      },
+    };
     expect(() => generateSkillMd(cyclic as never, 'b')).toThrow(/^Failed to generate SKILL\.md: /);
   });
 });

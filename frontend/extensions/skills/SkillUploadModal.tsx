@@ -88,7 +88,11 @@ export function SkillUploadModal({ isOpen, onClose, onUploadSuccess }: SkillUplo
               上传文件
             </Button>
           )}
-          {failure ? <div style={failureBox}><FailureText text={failure} /></div> : null}
+          {failure ? (
+            <div style={failureBox}>
+              <FailureText text={failure} />
+            </div>
+          ) : null}
           <div style={buttons}>
             <Button variant="secondary" style={wide} disabled={installing} onClick={close}>
               取消

@@ -15,7 +15,8 @@ function install(skills: Record<string, string>, extra: Record<string, string> =
   for (const [file, text] of Object.entries(extra)) host.write(`${dir}/${file}`, text);
 }
 
-const REVIEW = '---\nname: Code Review\ndescription: Reviews code\nversion: 2\ntags: [qa]\ntools: [read]\n---\n\n# Review\nRead the diff.\n';
+const REVIEW =
+  '---\nname: Code Review\ndescription: Reviews code\nversion: 2\ntags: [qa]\ntools: [read]\n---\n\n# Review\nRead the diff.\n';
 
 beforeEach(async () => {
   host = installFakeHost();
@@ -48,7 +49,15 @@ describe('skills tools', () => {
         count: 3,
         skills: [
           { name: 'Code Review', slug: 'review', description: 'Reviews code', version: 2, tags: ['qa'], tools: ['read'], enabled: true },
-          { name: 'Code Review', slug: 'other', description: 'No description provided', version: '1.0.0', tags: [], tools: [], enabled: true },
+          {
+            name: 'Code Review',
+            slug: 'other',
+            description: 'No description provided',
+            version: '1.0.0',
+            tags: [],
+            tools: [],
+            enabled: true,
+          },
           { name: 'Bare', slug: 'bare', description: 'No description provided', version: '1.0.0', tags: [], tools: [], enabled: true },
         ],
       },
@@ -56,7 +65,15 @@ describe('skills tools', () => {
     const info = await plugin.execute('get_skill_info', { skill_name: 'Code Review' }, ctx);
     expect(info).toEqual({
       success: true,
-      result: { skill_name: 'Code Review', slug: 'review', description: 'Reviews code', version: 2, tools: ['read'], tags: ['qa'], instructions: '# Review\nRead the diff.' },
+      result: {
+        skill_name: 'Code Review',
+        slug: 'review',
+        description: 'Reviews code',
+        version: 2,
+        tools: ['read'],
+        tags: ['qa'],
+        instructions: '# Review\nRead the diff.',
+      },
     });
     expect(Object.keys(info.result as object)).toEqual(['skill_name', 'slug', 'description', 'version', 'tools', 'tags', 'instructions']);
     const second = await plugin.execute('get_skill_info', { skill_name: 'other', include_references: 1 }, ctx);

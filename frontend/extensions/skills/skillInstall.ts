@@ -50,11 +50,14 @@ async function skillRoot(dataDir: string, stagingKey: string): Promise<{ root: s
   const atRoot = await storageProvider.loadRawStrict(`${stagingKey}/SKILL.md`);
   if (atRoot !== null) return { root: stagingKey, text: atRoot };
   const entries = (await storageProvider.listDirectory(`${dataDir}/${stagingKey}`)).filter((e) => !PACKING_LEFTOVERS.has(e.name));
-  const folders = entries.filter((e) => e.isDir).map((e) => e.name).sort();
+  const folders = entries
+    .filter((e) => e.isDir)
+    .map((e) => e.name)
+    .sort();
   if (folders.length > 1) {
     throw new Error(
       `The archive has several top-level folders (${folders.join(', ')}) and no SKILL.md at its root: ` +
-        'put the skill\'s files at the root or in a single folder',
+        "put the skill's files at the root or in a single folder",
     );
   }
   const [only] = folders;

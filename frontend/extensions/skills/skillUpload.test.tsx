@@ -23,7 +23,11 @@ afterEach(() => {
 });
 
 /** Every stored file below the device folder, relative to it. */
-const stored = () => [...host.files.keys()].filter((k) => k.startsWith(`${user}/`)).map((k) => k.slice(user.length + 1)).sort();
+const stored = () =>
+  [...host.files.keys()]
+    .filter((k) => k.startsWith(`${user}/`))
+    .map((k) => k.slice(user.length + 1))
+    .sort();
 
 describe('skill folder name from the archive path', () => {
   it.each([
@@ -45,20 +49,48 @@ describe('skill folder name from the archive path', () => {
 
 describe('installing an archive', () => {
   it('a good archive becomes the skill folder; nothing is left in the staging area', async () => {
-    host.archives.set('/a/pdf.zip', [['SKILL.md', SKILL], ['docs/', ''], ['docs/setup.md', 'x'], ['../evil.md', 'evil']]);
+    host.archives.set('/a/pdf.zip', [
+      ['SKILL.md', SKILL],
+      ['docs/', ''],
+      ['docs/setup.md', 'x'],
+      ['../evil.md', 'evil'],
+    ]);
     await installSkillArchive('/a/pdf.zip', 'pdf');
     expect(stored()).toEqual(['skills/pdf/SKILL.md', 'skills/pdf/docs/setup.md']);
-    expect(host.folders.has(`${user}/skills_upload`) ? [...host.folders].filter((f) => f.startsWith(`${user}/skills_upload/`)) : []).toEqual([]);
+    expect(
+      host.folders.has(`${user}/skills_upload`) ? [...host.folders].filter((f) => f.startsWith(`${user}/skills_upload/`)) : [],
+    ).toEqual([]);
     expect(await getSkillConfigRepository().refreshIndex()).toEqual(['pdf']);
   });
 
   // What `zip -r x.zip folder` and desktop compress tools make: everything inside one folder.
   const layouts: Array<[string, Array<[string, string]>]> = [
-    ['SKILL.md at the root, other folders beside it', [['SKILL.md', SKILL], ['docs/setup.md', 'x'], ['extra/a.md', 'a']]],
-    ['one top-level folder', [['pdf-tools/', ''], ['pdf-tools/SKILL.md', SKILL], ['pdf-tools/docs/setup.md', 'x'], ['pdf-tools/extra/a.md', 'a']]],
+    [
+      'SKILL.md at the root, other folders beside it',
+      [
+        ['SKILL.md', SKILL],
+        ['docs/setup.md', 'x'],
+        ['extra/a.md', 'a'],
+      ],
+    ],
+    [
+      'one top-level folder',
+      [
+        ['pdf-tools/', ''],
+        ['pdf-tools/SKILL.md', SKILL],
+        ['pdf-tools/docs/setup.md', 'x'],
+        ['pdf-tools/extra/a.md', 'a'],
+      ],
+    ],
     [
       'one top-level folder with __MACOSX and .DS_Store beside it',
-      [['pdf-tools/SKILL.md', SKILL], ['pdf-tools/docs/setup.md', 'x'], ['pdf-tools/extra/a.md', 'a'], ['__MACOSX/pdf-tools/._SKILL.md', 'rsrc'], ['.DS_Store', 'ds']],
+      [
+        ['pdf-tools/SKILL.md', SKILL],
+        ['pdf-tools/docs/setup.md', 'x'],
+        ['pdf-tools/extra/a.md', 'a'],
+        ['__MACOSX/pdf-tools/._SKILL.md', 'rsrc'],
+        ['.DS_Store', 'ds'],
+      ],
     ],
   ];
   it.each(layouts)('%s: installed with that folder as the root', async (_label, archive) => {
@@ -88,12 +120,38 @@ describe('installing an archive', () => {
   const failures: Array<[string, Array<[string, string | null]> | 'not-zip' | undefined, RegExp]> = [
     ['a missing archive', undefined, /^打开 ZIP 文件失败: /],
     ['a file that is no archive', 'not-zip', /^读取 ZIP 文件失败: /],
-    ['an entry that cannot be read', [['SKILL.md', SKILL], ['broken.md', null]], /^读取 ZIP 条目失败: /],
-    ['no SKILL.md at the root', [['notes.md', 'x'], ['pdf/SKILL.md', SKILL]], /^SKILL\.md not found at the root of the archive$/],
-    ['one top-level folder without SKILL.md', [['pdf/notes.md', 'x'], ['__MACOSX/pdf/._notes.md', 'r']], /^SKILL\.md not found in the archive's top-level folder "pdf"$/],
+    [
+      'an entry that cannot be read',
+      [
+        ['SKILL.md', SKILL],
+        ['broken.md', null],
+      ],
+      /^读取 ZIP 条目失败: /,
+    ],
+    [
+      'no SKILL.md at the root',
+      [
+        ['notes.md', 'x'],
+        ['pdf/SKILL.md', SKILL],
+      ],
+      /^SKILL\.md not found at the root of the archive$/,
+    ],
+    [
+      'one top-level folder without SKILL.md',
+      [
+        ['pdf/notes.md', 'x'],
+        ['__MACOSX/pdf/._notes.md', 'r'],
+      ],
+      /^SKILL\.md not found in the archive's top-level folder "pdf"$/,
+    ],
     [
       'several top-level folders',
-      [['b/SKILL.md', SKILL], ['a/SKILL.md', SKILL], ['__MACOSX/a/._SKILL.md', 'r'], ['.DS_Store', 'ds']],
+      [
+        ['b/SKILL.md', SKILL],
+        ['a/SKILL.md', SKILL],
+        ['__MACOSX/a/._SKILL.md', 'r'],
+        ['.DS_Store', 'ds'],
+      ],
       /^The archive has several top-level folders \(a, b\) and no SKILL\.md at its root: put the skill's files at the root or in a single folder$/,
     ],
     ['an empty SKILL.md', [['SKILL.md', '']], /SKILL\.md not found/],
@@ -106,7 +164,9 @@ describe('installing an archive', () => {
       host.write(`${dir}/pdf/SKILL.md`, SKILL);
       host.write(`${dir}/index.json`, '{"version":"2.0.0","skills":["pdf"],"updatedAt":""}');
       const before = new Map(host.files);
-      await expect(installSkillArchive('/a/pdf.zip', 'pdf')).rejects.toSatisfy((e: unknown) => message.test(String(e instanceof Error ? e.message : e)));
+      await expect(installSkillArchive('/a/pdf.zip', 'pdf')).rejects.toSatisfy((e: unknown) =>
+        message.test(String(e instanceof Error ? e.message : e)),
+      );
       expect(new Map(host.files)).toEqual(before);
 
       host.files.clear();
@@ -119,13 +179,25 @@ describe('installing an archive', () => {
 
 describe('the models page, skill half', () => {
   function renderPage() {
-    render(<ModelManager models={[]} activeModelId={null} onSelectModel={vi.fn()} onAddModel={vi.fn(async () => undefined)} onDeleteModel={vi.fn()} />);
+    render(
+      <ModelManager
+        models={[]}
+        activeModelId={null}
+        onSelectModel={vi.fn()}
+        onAddModel={vi.fn(async () => undefined)}
+        onDeleteModel={vi.fn()}
+      />,
+    );
   }
   const button = (label: string) => screen.getByText(label).closest('button') as HTMLButtonElement;
 
   it('uploads through the dialog, shows the tile, and deletes it with its folder and index entry', async () => {
-    host.archives.set('/home/me/pdf-tools-1.2.0.zip', [['SKILL.md', SKILL], ['setup.md', 'Set up.']]);
-    const dialog = vi.fn()
+    host.archives.set('/home/me/pdf-tools-1.2.0.zip', [
+      ['SKILL.md', SKILL],
+      ['setup.md', 'Set up.'],
+    ]);
+    const dialog = vi
+      .fn()
       .mockRejectedValueOnce('用户取消选择')
       .mockResolvedValueOnce(JSON.stringify({ path: '/home/me/pdf-tools-1.2.0.zip', filename: 'x', fileType: 'zip', content: '' }));
     host.on('open_document_dialog', dialog);
@@ -168,10 +240,17 @@ describe('the models page, skill half', () => {
 
   it.each([
     ['an archive without SKILL.md', [] as Array<[string, string]>, 'Install failed: SKILL.md not found at the root of the archive'],
-    ['a file that is no archive', 'not-zip' as const, 'Install failed: 读取 ZIP 文件失败: invalid Zip archive: Could not find central directory end'],
+    [
+      'a file that is no archive',
+      'not-zip' as const,
+      'Install failed: 读取 ZIP 文件失败: invalid Zip archive: Could not find central directory end',
+    ],
     [
       'an archive with several top-level folders',
-      [['a/SKILL.md', SKILL], ['b/SKILL.md', SKILL]] as Array<[string, string]>,
+      [
+        ['a/SKILL.md', SKILL],
+        ['b/SKILL.md', SKILL],
+      ] as Array<[string, string]>,
       "Install failed: The archive has several top-level folders (a, b) and no SKILL.md at its root: put the skill's files at the root or in a single folder",
     ],
   ])('%s: the dialog stays open with the file and says why', async (_label, archive, shown) => {

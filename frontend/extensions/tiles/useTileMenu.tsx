@@ -10,11 +10,7 @@ export interface TileMenuState {
   closeMenu: () => void;
 }
 
-export function useTileMenu(
-  itemId: string,
-  remove: (key: string) => Promise<void>,
-  onFailure: (error: unknown) => void,
-): TileMenuState {
+export function useTileMenu(itemId: string, remove: (key: string) => Promise<void>, onFailure: (error: unknown) => void): TileMenuState {
   const [menu, setMenu] = useState<TileMenuState['menu']>(null);
 
   const onTileContextMenu = useCallback((e: MouseEvent, key: string) => {

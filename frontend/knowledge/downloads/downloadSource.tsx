@@ -1,10 +1,6 @@
 // Downloads in the notification centre: the host's download events kept in the download store, one row a task.
 import { formatBytes } from '../../data/utils/formatBytes';
-import type {
-  DownloadCompletePayload,
-  DownloadErrorPayload,
-  DownloadProgressPayload,
-} from './downloadEvents';
+import type { DownloadCompletePayload, DownloadErrorPayload, DownloadProgressPayload } from './downloadEvents';
 import { useDownloadStore, type DownloadTask } from './downloadStore';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import { NotificationRowHead } from '../../ui/components/notifications/NotificationRowHead';

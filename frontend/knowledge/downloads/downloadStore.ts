@@ -55,8 +55,7 @@ export const useDownloadStore = create<DownloadState>()(
           next.delete(id);
           return { tasks: next };
         }),
-      clearCompleted: () =>
-        set((s) => ({ tasks: new Map([...s.tasks].filter(([, t]) => t.status !== 'completed')) })),
+      clearCompleted: () => set((s) => ({ tasks: new Map([...s.tasks].filter(([, t]) => t.status !== 'completed')) })),
       getActiveTasks: () => [...get().tasks.values()].filter((t) => t.status === 'downloading'),
       getAllTasks: () => [...get().tasks.values()],
     }),

@@ -43,7 +43,13 @@ describe('useDownloadStore', () => {
   it('follows a task through progress, completion and failure', () => {
     store().addTask(task('a'));
     store().updateProgress('a', { fileName: 'real.zip', total: 200, downloaded: 50, percentage: 25 });
-    expect(store().tasks.get('a')).toMatchObject({ fileName: 'real.zip', total: 200, downloaded: 50, percentage: 25, status: 'downloading' });
+    expect(store().tasks.get('a')).toMatchObject({
+      fileName: 'real.zip',
+      total: 200,
+      downloaded: 50,
+      percentage: 25,
+      status: 'downloading',
+    });
     store().completeTask('a');
     expect(store().tasks.get('a')).toMatchObject({ status: 'completed', percentage: 100, total: 200, downloaded: 50 });
     store().errorTask('a', 'boom');
@@ -62,9 +68,17 @@ describe('useDownloadStore', () => {
     expect(store().tasks.get('a')!.url).toBe('http://other/');
     store().completeTask('a');
     store().errorTask('b', 'e');
-    expect(store().getActiveTasks().map((t) => t.id)).toEqual(['c']);
+    expect(
+      store()
+        .getActiveTasks()
+        .map((t) => t.id),
+    ).toEqual(['c']);
     store().clearCompleted();
-    expect(store().getAllTasks().map((t) => t.id)).toEqual(['b', 'c']);
+    expect(
+      store()
+        .getAllTasks()
+        .map((t) => t.id),
+    ).toEqual(['b', 'c']);
   });
 });
 

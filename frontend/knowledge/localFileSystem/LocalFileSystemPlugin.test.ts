@@ -188,7 +188,7 @@ describe('LocalFileSystemPlugin', () => {
     expect((await run('download_file', { url: 'http://x/b', save_path: '/d/b' })).error).toBe('HTTP 404 Not Found');
     const missing = await run('download_file', { url: 'http://x/c' });
     expect(missing.success).toBe(false);
-    expect(missing.error).toMatch(/split/);  // split before anything else: no task, no call
+    expect(missing.error).toMatch(/split/); // split before anything else: no task, no call
     expect(started).toHaveLength(2);
   });
 

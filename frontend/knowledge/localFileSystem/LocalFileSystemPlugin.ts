@@ -200,28 +200,20 @@ export class LocalFileSystemPlugin extends BaseToolPlugin {
         (a) => this.handleWriteLocalFile(a),
       ],
       [definition('list_downloads_files', {}, []), () => this.handleListDownloadsFiles()],
+      [definition('create_local_directory', { path: 'Full path of the directory' }, ['path']), (a) => this.handleCreateLocalDirectory(a)],
+      [definition('delete_local_file', { path: 'Full path of the file or folder' }, ['path']), (a) => this.handleDeleteLocalFile(a)],
       [
-        definition('create_local_directory', { path: 'Full path of the directory' }, ['path']),
-        (a) => this.handleCreateLocalDirectory(a),
-      ],
-      [
-        definition('delete_local_file', { path: 'Full path of the file or folder' }, ['path']),
-        (a) => this.handleDeleteLocalFile(a),
-      ],
-      [
-        definition(
-          'download_file',
-          { url: 'URL to download from', save_path: 'Full local path to save the file (including filename)' },
-          ['url', 'save_path'],
-        ),
+        definition('download_file', { url: 'URL to download from', save_path: 'Full local path to save the file (including filename)' }, [
+          'url',
+          'save_path',
+        ]),
         (a) => this.handleDownloadFile(a),
       ],
       [
-        definition(
-          'unzip_file',
-          { zip_path: 'Full path of the ZIP file', target_path: 'Directory to extract files to' },
-          ['zip_path', 'target_path'],
-        ),
+        definition('unzip_file', { zip_path: 'Full path of the ZIP file', target_path: 'Directory to extract files to' }, [
+          'zip_path',
+          'target_path',
+        ]),
         (a) => this.handleUnzipFile(a),
       ],
     ];

@@ -132,7 +132,14 @@ export function UnifiedKnowledgeManager({ onDocumentsChanged }: UnifiedKnowledge
       {folderPath.length > 0 ? <BackButton onClick={goBack} /> : null}
       <div style={container.content}>
         {/* A folder entered starts again from its first tiles. */}
-        <DocumentGrid key={currentFolder ?? ''} documents={allItems} onDelete={onDelete} onRename={onRename} onOpen={onOpen} onDownload={onDownload} />
+        <DocumentGrid
+          key={currentFolder ?? ''}
+          documents={allItems}
+          onDelete={onDelete}
+          onRename={onRename}
+          onOpen={onOpen}
+          onDownload={onDownload}
+        />
       </div>
       <ContextMenu items={menuItems} visible={menu !== null} position={menu ?? { x: 0, y: 0 }} onClose={() => setMenu(null)} />
     </div>

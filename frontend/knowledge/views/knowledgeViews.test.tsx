@@ -159,7 +159,9 @@ describe('UnifiedKnowledgeManager', () => {
         [expect.any(String), 'createDocument', false],
       ]),
     );
-    const created = vi.mocked(handleError).mock.calls.find(([, o]) => o?.context?.action === 'createDocument' && o.context.source === 'UnifiedKnowledgeManager')!;
+    const created = vi
+      .mocked(handleError)
+      .mock.calls.find(([, o]) => o?.context?.action === 'createDocument' && o.context.source === 'UnifiedKnowledgeManager')!;
     expect(created[1]!.context).toEqual({ source: 'UnifiedKnowledgeManager', action: 'createDocument', type: 'txt' });
     expect(labels()).toEqual(['Notes.txt']);
   });
@@ -196,8 +198,16 @@ describe('UnifiedKnowledgeManager', () => {
   });
 
   it('opens and downloads with the enclosing folder ids as the folder path and the current content', async () => {
-    host.on('open_document_file', () => null).on('save_document_dialog', () => null).on('download_folder', () => '/home/u/Downloads/A');
-    await showPage([item('top', 'Top', 'txt'), item('f1', 'A', 'folder'), item('f2', 'B', 'folder', 'f1'), item('deep', 'Deep', 'docx', 'f2')]);
+    host
+      .on('open_document_file', () => null)
+      .on('save_document_dialog', () => null)
+      .on('download_folder', () => '/home/u/Downloads/A');
+    await showPage([
+      item('top', 'Top', 'txt'),
+      item('f1', 'A', 'folder'),
+      item('f2', 'B', 'folder', 'f1'),
+      item('deep', 'Deep', 'docx', 'f2'),
+    ]);
     host.write(`${user}/knowledge/f1/f2/doc_deep.docx`, 'rewritten');
     const device = user.slice('user_'.length);
     chooseTileEntry('Top.txt', '打开');
@@ -211,8 +221,15 @@ describe('UnifiedKnowledgeManager', () => {
       { documentId: 'top', userId: device, extension: '.txt', parentId: null },
       { documentId: 'deep', userId: device, extension: '.docx', parentId: 'f1/f2' },
     ]);
-    expect(host.callsOf('download_folder').map((c) => c.args)).toEqual([{ folderId: 'f1', folderName: 'A', userId: device, parentId: null }]);
-    expect(host.callsOf('save_document_dialog')[0].args).toEqual({ documentId: 'deep', content: 'rewritten', suggestedName: 'Deep', extension: '.docx' });
+    expect(host.callsOf('download_folder').map((c) => c.args)).toEqual([
+      { folderId: 'f1', folderName: 'A', userId: device, parentId: null },
+    ]);
+    expect(host.callsOf('save_document_dialog')[0].args).toEqual({
+      documentId: 'deep',
+      content: 'rewritten',
+      suggestedName: 'Deep',
+      extension: '.docx',
+    });
   });
 
   it('failures of open and download are reported by the hook with their action names, none on screen', async () => {

@@ -19,8 +19,7 @@ export const useUIStore = create<UIState>()(
       isKnowledgeBaseActive: false,
       toggleSidebar: () => set((s) => ({ sidebarExpanded: !s.sidebarExpanded })),
       toggleAIManager: () => set((s) => ({ isAIManagerActive: !s.isAIManagerActive, isKnowledgeBaseActive: false })),
-      toggleKnowledgeBase: () =>
-        set((s) => ({ isKnowledgeBaseActive: !s.isKnowledgeBaseActive, isAIManagerActive: false })),
+      toggleKnowledgeBase: () => set((s) => ({ isKnowledgeBaseActive: !s.isKnowledgeBaseActive, isAIManagerActive: false })),
     }),
     { name: 'UIStore' },
   ),

@@ -173,7 +173,14 @@ export class BaseStyleFactory extends ThemedFactory {
   createNewModelFormStyles() {
     return {
       container: { display: 'flex', flexDirection: 'column', gap: '24px', alignItems: 'center' } as CSSProperties,
-      formGroup: { display: 'flex', flexDirection: 'column', gap: '4px', width: '100%', maxWidth: '400px', margin: '0 auto' } as CSSProperties,
+      formGroup: {
+        display: 'flex',
+        flexDirection: 'column',
+        gap: '4px',
+        width: '100%',
+        maxWidth: '400px',
+        margin: '0 auto',
+      } as CSSProperties,
       label: { fontSize: '14px', fontWeight: 500 } as CSSProperties,
       input: this.utils.createInputStyle(),
       buttonGroup: { display: 'flex', justifyContent: 'center', gap: '20px', marginTop: '24px' } as CSSProperties,
@@ -215,8 +222,7 @@ export class BaseStyleFactory extends ThemedFactory {
         keyframes: '@keyframes spin { 0% { transform: rotate(0deg); } 100% { transform: rotate(360deg); } }',
       },
       pulse: {
-        keyframes:
-          '@keyframes pulse { 0%, 100% { transform: scale(1); opacity: 0.6; } 50% { transform: scale(1.2); opacity: 1; } }',
+        keyframes: '@keyframes pulse { 0%, 100% { transform: scale(1); opacity: 0.6; } 50% { transform: scale(1.2); opacity: 1; } }',
       },
     };
   }

@@ -2,7 +2,6 @@ import type { CSSProperties } from 'react';
 import { ThemedFactory, ellipsisLine } from './ThemedFactory';
 import type { StyleRecord } from '../theme/styleTypes';
 
-
 // Records of the chat pieces: input, list, messages, conversation rows, Markdown.
 export class ChatStyleFactory extends ThemedFactory {
   createDocumentLinkedIndicatorBase(): CSSProperties {
@@ -252,7 +251,14 @@ export class ChatStyleFactory extends ThemedFactory {
         color: c.text.primary,
         ...ellipsisLine,
       } as CSSProperties,
-      metaInfo: { display: 'flex', flexDirection: 'row', alignItems: 'center', gap: '6px', fontSize: '11px', color: c.text.secondary } as CSSProperties,
+      metaInfo: {
+        display: 'flex',
+        flexDirection: 'row',
+        alignItems: 'center',
+        gap: '6px',
+        fontSize: '11px',
+        color: c.text.secondary,
+      } as CSSProperties,
       typeLabel: { fontSize: '11px', fontWeight: 400 } as CSSProperties,
       separator: { fontSize: '10px', color: '#d1d5db' } as CSSProperties,
       fileTypeLabel: {

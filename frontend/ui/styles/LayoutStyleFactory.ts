@@ -128,7 +128,13 @@ export class LayoutStyleFactory extends ThemedFactory {
         alignItems: 'center',
         justifyContent: 'center',
       } as CSSProperties,
-      chatButtonContainer: { width: 32, height: 32, borderRadius: '4px', marginTop: '10px', backgroundColor: 'transparent' } as CSSProperties,
+      chatButtonContainer: {
+        width: 32,
+        height: 32,
+        borderRadius: '4px',
+        marginTop: '10px',
+        backgroundColor: 'transparent',
+      } as CSSProperties,
       bottomSection: { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: '15px', marginBottom: '20px' } as CSSProperties,
       aiButtonContainer: { width: 32, height: 32, borderRadius: '4px', backgroundColor: 'transparent' } as CSSProperties,
     };
@@ -184,7 +190,14 @@ export class LayoutStyleFactory extends ThemedFactory {
 
   // The title bar's notification centre: its button row, dropdown and rows.
   createNotificationCenterStyles() {
-    const tagBase: CSSProperties = { fontSize: 10, color: '#999', backgroundColor: '#f5f5f5', borderRadius: 4, padding: '1px 4px', flexShrink: 0 };
+    const tagBase: CSSProperties = {
+      fontSize: 10,
+      color: '#999',
+      backgroundColor: '#f5f5f5',
+      borderRadius: 4,
+      padding: '1px 4px',
+      flexShrink: 0,
+    };
     return {
       // 150 px from the right: the width of the three window buttons.
       bar: { position: 'fixed', top: 0, right: 150, zIndex: 1000, display: 'flex', flexDirection: 'row' } as CSSProperties,
@@ -223,7 +236,15 @@ export class LayoutStyleFactory extends ThemedFactory {
         backgroundColor: hovered ? '#f5f5f5' : undefined,
       }),
       rowHead: { display: 'flex', alignItems: 'center', gap: 6 } as CSSProperties,
-      rowName: { flex: 1, minWidth: 0, fontWeight: 500, color: '#333', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' } as CSSProperties,
+      rowName: {
+        flex: 1,
+        minWidth: 0,
+        fontWeight: 500,
+        color: '#333',
+        overflow: 'hidden',
+        textOverflow: 'ellipsis',
+        whiteSpace: 'nowrap',
+      } as CSSProperties,
       tag: tagBase,
       remove: (hovered: boolean): CSSProperties => ({
         width: 20,
@@ -246,7 +267,14 @@ export class LayoutStyleFactory extends ThemedFactory {
       numbers: { display: 'flex', justifyContent: 'space-between', marginTop: 4, color: '#666', fontSize: 11 } as CSSProperties,
       done: { marginTop: 6, color: '#52c41a', fontSize: 11 } as CSSProperties,
       failed: { marginTop: 6, color: '#ff4d4f', fontSize: 11, wordBreak: 'break-all' } as CSSProperties,
-      detail: { marginTop: 4, color: '#666', fontSize: 11, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' } as CSSProperties,
+      detail: {
+        marginTop: 4,
+        color: '#666',
+        fontSize: 11,
+        overflow: 'hidden',
+        textOverflow: 'ellipsis',
+        whiteSpace: 'nowrap',
+      } as CSSProperties,
       meta: { marginTop: 4, color: '#999', fontSize: 10 } as CSSProperties,
     };
   }

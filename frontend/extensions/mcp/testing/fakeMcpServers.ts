@@ -19,7 +19,8 @@ export interface McpToolSpec {
 
 export function defaultBehaviour(tools: McpToolSpec[], call?: (name: string, args: unknown) => unknown): Behaviour {
   return (msg) => {
-    if (msg.method === 'initialize') return { reply: { jsonrpc: '2.0', id: msg.id, result: { protocolVersion: '2024-11-05', capabilities: {} } } };
+    if (msg.method === 'initialize')
+      return { reply: { jsonrpc: '2.0', id: msg.id, result: { protocolVersion: '2024-11-05', capabilities: {} } } };
     if (msg.method === 'tools/list') return { reply: { jsonrpc: '2.0', id: msg.id, result: { tools } } };
     if (msg.method === 'tools/call') {
       const p = msg.params as { name: string; arguments: unknown };
@@ -41,7 +42,8 @@ export class FakeMcpServers {
 
   constructor(private readonly host: FakeHost) {
     host.on('spawn_mcp_process', (a) => {
-      if (a.envVars === undefined || a.envVars === null) throw 'invalid args `envVars` for command `spawn_mcp_process`: command spawn_mcp_process missing required key envVars';
+      if (a.envVars === undefined || a.envVars === null)
+        throw 'invalid args `envVars` for command `spawn_mcp_process`: command spawn_mcp_process missing required key envVars';
       if (a.command === '' || a.command === 'missing-program') throw '启动进程失败: program not found';
       this.spawned.push({ processId: a.processId, command: a.command, args: a.args, envVars: a.envVars });
       this.running.set(a.processId, { nextId: 0, behaviour: this.behaviourFor(a.processId, a.command) });

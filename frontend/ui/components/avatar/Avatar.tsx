@@ -19,17 +19,7 @@ export interface AvatarProps {
   avatarUrl?: string;
 }
 
-export function Avatar({
-  type,
-  show = true,
-  size = 'md',
-  style,
-  onClick,
-  clickable = false,
-  logo,
-  name,
-  avatarUrl,
-}: AvatarProps) {
+export function Avatar({ type, show = true, size = 'md', style, onClick, clickable = false, logo, name, avatarUrl }: AvatarProps) {
   const [loaded, setLoaded] = useState<string | null>(null);
 
   useEffect(() => {

@@ -124,7 +124,11 @@ describe('Avatar', () => {
 
 describe('AvatarSelector', () => {
   it.each([
-    ['a text file', () => JSON.stringify({ content: 'aGk=', fileType: 'txt', filename: 'a.txt', path: '/a.txt' }), 'Please select an image file (jpg, png, gif, webp)'],
+    [
+      'a text file',
+      () => JSON.stringify({ content: 'aGk=', fileType: 'txt', filename: 'a.txt', path: '/a.txt' }),
+      'Please select an image file (jpg, png, gif, webp)',
+    ],
     ['a cancelled dialog', () => Promise.reject('用户取消选择'), 'Failed to select image:'],
   ])('picking %s opens nothing and logs', async (_n, answer, logged) => {
     const host = installFakeHost();

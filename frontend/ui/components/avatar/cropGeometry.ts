@@ -36,13 +36,7 @@ export interface SourceRect {
 }
 
 /** The square of the natural picture that lies under the crop square. */
-export function cropSourceRect(
-  naturalWidth: number,
-  naturalHeight: number,
-  scale: number,
-  offsetX: number,
-  offsetY: number,
-): SourceRect {
+export function cropSourceRect(naturalWidth: number, naturalHeight: number, scale: number, offsetX: number, offsetY: number): SourceRect {
   const w = naturalWidth * scale;
   const h = naturalHeight * scale;
   const left = STAGE / 2 - w / 2 + offsetX;

@@ -26,15 +26,7 @@ export function buttonStyle(
   const s = styleFactory.createButtonStyles();
   const v = s.variants[variant];
   const live = hovered && !disabled;
-  return mergeStyles(
-    s.base,
-    v,
-    s.sizes[size],
-    disabled && s.disabled,
-    live && v[':hover'],
-    style,
-    live && style?.[':hover'],
-  );
+  return mergeStyles(s.base, v, s.sizes[size], disabled && s.disabled, live && v[':hover'], style, live && style?.[':hover']);
 }
 
 export function Button({

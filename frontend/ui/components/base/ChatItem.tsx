@@ -34,7 +34,10 @@ function ChatItemImpl({ id, title, isActive, onSelect, onRename, onDelete, onDou
   }, [state, title, id, onRename]);
 
   const items: ContextMenuItem[] = [
-    { id: 'rename', label: '重命名', onClick: () => {
+    {
+      id: 'rename',
+      label: '重命名',
+      onClick: () => {
         ended.current = false;
         state.startRenaming(title);
       },
@@ -86,12 +89,7 @@ function ChatItemImpl({ id, title, isActive, onSelect, onRename, onDelete, onDou
       ) : (
         <span style={s.titleText}>{title}</span>
       )}
-      <ContextMenu
-        items={items}
-        visible={state.showContextMenu}
-        position={state.contextMenuPosition}
-        onClose={state.hideContextMenu}
-      />
+      <ContextMenu items={items} visible={state.showContextMenu} position={state.contextMenuPosition} onClose={state.hideContextMenu} />
     </div>
   );
 }

@@ -50,14 +50,7 @@ export function Icon({
           ? { text: 'TXT', fill: '#5C6BC0', size: 10 }
           : { text: 'Task', fill: '#FFC107', size: 10 };
     return (
-      <svg
-        className={className}
-        width={size}
-        height={size}
-        viewBox="0 0 32 40"
-        data-icon={name}
-        {...handlers}
-      >
+      <svg className={className} width={size} height={size} viewBox="0 0 32 40" data-icon={name} {...handlers}>
         <polygon points={PAGE_OUTER} transform={`translate(0 ${onePixel(40, size)})`} fill={SHADOW_FILL} data-shadow="" />
         <polygon points={PAGE} fill="#ffffff" stroke="#E0E0E0" strokeWidth={1} />
         <polygon points={CORNER} fill="#E8E8E8" />

@@ -12,12 +12,7 @@ export interface NewChatButtonProps {
 function NewChatButtonImpl({ onClick, disabled = false }: NewChatButtonProps) {
   const { isHovered, bind } = useHover();
   const s = styleFactory.createNewChatButtonStyles();
-  const style = mergeStyles(
-    s.base,
-    disabled && s.disabled,
-    isHovered && !disabled && s.base[':hover'],
-    { opacity: disabled ? 0.6 : 1 },
-  );
+  const style = mergeStyles(s.base, disabled && s.disabled, isHovered && !disabled && s.base[':hover'], { opacity: disabled ? 0.6 : 1 });
   return (
     <button
       type="button"

@@ -163,9 +163,7 @@ describe('ChatItem rename', () => {
     const onRename = vi.fn(async () => {});
     const onDelete = vi.fn(async () => {});
     const onSelect = vi.fn();
-    render(
-      <ChatItem id="c1" title={title} isActive={false} onSelect={onSelect} onRename={onRename} onDelete={onDelete} />,
-    );
+    render(<ChatItem id="c1" title={title} isActive={false} onSelect={onSelect} onRename={onRename} onDelete={onDelete} />);
     fireEvent.contextMenu(screen.getByText(title), { clientX: 10, clientY: 10 });
     fireEvent.click(screen.getByText('重命名'));
     const input = screen.getByRole('textbox') as HTMLInputElement;

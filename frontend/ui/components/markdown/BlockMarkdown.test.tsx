@@ -149,7 +149,9 @@ describe('BlockMarkdown', () => {
       const renderBlock = vi.fn((text: string) => <section>{text}</section>);
       const formatAhead = vi.fn(() => Promise.resolve(<article />));
       const text = deep('n');
-      const { container, rerender } = render(<BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} progressive />);
+      const { container, rerender } = render(
+        <BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} progressive />,
+      );
       expect(plainText(container)).toEqual([text]);
       rerender(<BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} />);
       await act(async () => undefined);

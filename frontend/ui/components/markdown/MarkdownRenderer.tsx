@@ -106,7 +106,12 @@ function MarkdownRendererImpl({ content, style, live = false }: MarkdownRenderer
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
-      <BlockMarkdown content={content} renderBlock={renderBlock} formatAhead={workersAvailable() ? formatAhead : undefined} progressive={live} />
+      <BlockMarkdown
+        content={content}
+        renderBlock={renderBlock}
+        formatAhead={workersAvailable() ? formatAhead : undefined}
+        progressive={live}
+      />
     </div>
   );
 }

@@ -61,7 +61,38 @@ describe('the quicker parse', () => {
   });
 
   it('gives the Markdown component’s markup for any text it takes', { timeout: 60_000 }, () => {
-    const word = fc.constantFrom('文字', 'text', '**粗体**', '*斜体*', '`code`', '**a*b*c**', '***x***', '*', '**', '、', '。', '：', '(', ')', '"q"', '# ', '1', '=', '-', ' ', '`', '*a', 'b*', '**“引”**', '，', 'a', '“', '*文字*', '**b c**', '`x*y`');
+    const word = fc.constantFrom(
+      '文字',
+      'text',
+      '**粗体**',
+      '*斜体*',
+      '`code`',
+      '**a*b*c**',
+      '***x***',
+      '*',
+      '**',
+      '、',
+      '。',
+      '：',
+      '(',
+      ')',
+      '"q"',
+      '# ',
+      '1',
+      '=',
+      '-',
+      ' ',
+      '`',
+      '*a',
+      'b*',
+      '**“引”**',
+      '，',
+      'a',
+      '“',
+      '*文字*',
+      '**b c**',
+      '`x*y`',
+    );
     const inlineLine = fc.array(word, { minLength: 1, maxLength: 8 }).map((w) => w.join(''));
     const line = fc.oneof(
       inlineLine,

@@ -17,8 +17,7 @@ const HEADING = /^#{1,6} [^#]*[^#\s]$/;
 // Emphasis whose edges are letters (where parsers read the flanking rules alike), with no code or
 // other emphasis inside; a line with any other asterisk is left to the full pipeline.
 const EDGE = String.raw`[^*\x60\s\p{P}\p{S}]`;
-const span = (mark: string) =>
-  new RegExp(String.raw`(?<!\*)${mark}${EDGE}(?:[^*\x60]*${EDGE})?${mark}(?!\*)`, 'gu');
+const span = (mark: string) => new RegExp(String.raw`(?<!\*)${mark}${EDGE}(?:[^*\x60]*${EDGE})?${mark}(?!\*)`, 'gu');
 const STRONG = span(String.raw`\*\*`);
 const EMPHASIS = span(String.raw`\*`);
 // A line of - = * + or digits first could be a rule, an underline, another list marker or a number.

@@ -52,13 +52,19 @@ const markdown = fc.array(line, { maxLength: 24 }).map((lines) => lines.join('\n
 
 const plugins = [remarkGfm];
 // Line breaks between elements are not content; blocks rendered apart have none between them.
-const html = (node: React.ReactNode) => renderToStaticMarkup(<>{node}</>).replace(/\n+</g, '<').replace(/>\n+/g, '>');
+const html = (node: React.ReactNode) =>
+  renderToStaticMarkup(<>{node}</>)
+    .replace(/\n+</g, '<')
+    .replace(/>\n+/g, '>');
 
 /** The tree as markup with attributes in name order: a node updated in place may list them otherwise. */
 function canonical(node: Node): string {
   if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? '';
   if (!(node instanceof Element)) return '';
-  const attrs = [...node.attributes].map((a) => ` ${a.name}="${a.value}"`).sort().join('');
+  const attrs = [...node.attributes]
+    .map((a) => ` ${a.name}="${a.value}"`)
+    .sort()
+    .join('');
   const inner = [...node.childNodes].map(canonical).join('');
   return `<${node.tagName.toLowerCase()}${attrs}>${inner}</${node.tagName.toLowerCase()}>`;
 }
@@ -77,7 +83,13 @@ describe('Markdown blocks', () => {
       fc.property(markdown, (text) => {
         const blocks = splitMarkdownBlocks(text);
         expect(blocks.join('\n')).toBe(text);
-        const byBlock = html(blocks.map((b, i) => <ReactMarkdown key={i} remarkPlugins={plugins}>{b}</ReactMarkdown>));
+        const byBlock = html(
+          blocks.map((b, i) => (
+            <ReactMarkdown key={i} remarkPlugins={plugins}>
+              {b}
+            </ReactMarkdown>
+          )),
+        );
         expectSame(byBlock, html(<ReactMarkdown remarkPlugins={plugins}>{text}</ReactMarkdown>));
       }),
       { numRuns: 300 },
@@ -85,10 +97,19 @@ describe('Markdown blocks', () => {
   }, 60_000);
 
   // Found by the property above, kept as cases.
-  it.each(['</div>\n\n<div>', '\tTabbed\n\n2) second', '- [ ] task\n\n| a | b |\n|---|---|'])('renders %j the same cut as whole', (text) => {
-    const byBlock = html(splitMarkdownBlocks(text).map((b, i) => <ReactMarkdown key={i} remarkPlugins={plugins}>{b}</ReactMarkdown>));
-    expectSame(byBlock, html(<ReactMarkdown remarkPlugins={plugins}>{text}</ReactMarkdown>));
-  });
+  it.each(['</div>\n\n<div>', '\tTabbed\n\n2) second', '- [ ] task\n\n| a | b |\n|---|---|'])(
+    'renders %j the same cut as whole',
+    (text) => {
+      const byBlock = html(
+        splitMarkdownBlocks(text).map((b, i) => (
+          <ReactMarkdown key={i} remarkPlugins={plugins}>
+            {b}
+          </ReactMarkdown>
+        )),
+      );
+      expectSame(byBlock, html(<ReactMarkdown remarkPlugins={plugins}>{text}</ReactMarkdown>));
+    },
+  );
 
   it('a text that grew through any prefixes shows what the finished text shows', () => {
     fc.assert(

@@ -6,8 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { createGroupSplitter, groupBlocks, splitMarkdownBlocks } from './markdownBlocks';
 
 // Block elements are separated by line breaks in one document and not between documents.
-const html = (text: string) =>
-  renderToStaticMarkup(ReactMarkdown({ children: text, remarkPlugins: [remarkGfm] })).replace(/>\s+</g, '><');
+const html = (text: string) => renderToStaticMarkup(ReactMarkdown({ children: text, remarkPlugins: [remarkGfm] })).replace(/>\s+</g, '><');
 const htmlOfParts = (parts: string[]) => parts.map(html).join('');
 
 describe('splitMarkdownBlocks', () => {

@@ -27,11 +27,7 @@ export function sharedHighlight() {
 
 let processor: ReturnType<typeof createProcessor> | undefined;
 function createProcessor() {
-  return unified()
-    .use(remarkParse)
-    .use(remarkGfm)
-    .use(remarkRehype, { allowDangerousHtml: true })
-    .use(sharedHighlight);
+  return unified().use(remarkParse).use(remarkGfm).use(remarkRehype, { allowDangerousHtml: true }).use(sharedHighlight);
 }
 
 /** The finished tree of one text: raw HTML kept as text, unsafe URLs emptied, no positions. */

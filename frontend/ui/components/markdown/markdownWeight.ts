@@ -42,8 +42,7 @@ function weigh(text: string): Weight {
       else if (c === 62 /* > */) {
         quotes++;
         col++;
-      }
-      else break;
+      } else break;
       pos++;
     }
     const indent = col;

@@ -13,11 +13,28 @@ const initial = useDownloadStore.getState();
 let host: FakeHost;
 
 function task(id: string, fields: Partial<DownloadTask> = {}): DownloadTask {
-  return { id, url: 'http://h/x', fileName: `${id}.zip`, savePath: `/d/${id}.zip`, total: 0, downloaded: 0, percentage: 0, status: 'downloading', startTime: 1, ...fields };
+  return {
+    id,
+    url: 'http://h/x',
+    fileName: `${id}.zip`,
+    savePath: `/d/${id}.zip`,
+    total: 0,
+    downloaded: 0,
+    percentage: 0,
+    status: 'downloading',
+    startTime: 1,
+    ...fields,
+  };
 }
 
 const progress = (id: string, downloaded: number, total: number, percentage: number) => ({
-  id, url: 'http://h/x', file_name: `${id}-real.zip`, save_path: `/d/${id}-real.zip`, total, downloaded, percentage,
+  id,
+  url: 'http://h/x',
+  file_name: `${id}-real.zip`,
+  save_path: `/d/${id}-real.zip`,
+  total,
+  downloaded,
+  percentage,
 });
 
 async function mounted() {

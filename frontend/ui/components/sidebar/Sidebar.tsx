@@ -20,9 +20,7 @@ function reported<A extends unknown[]>(action: string, fn: (...args: A) => Promi
   };
 }
 
-const renameChat = reported('renameConversation', (id: string, title: string) =>
-  useChatStore.getState().renameConversation(id, title),
-);
+const renameChat = reported('renameConversation', (id: string, title: string) => useChatStore.getState().renameConversation(id, title));
 const deleteChat = reported('deleteConversation', (id: string) => useChatStore.getState().deleteConversation(id));
 const newChat = reported('createConversation', () => useChatStore.getState().createConversation());
 const selectChat = (id: string) => useChatStore.getState().selectConversation(id);

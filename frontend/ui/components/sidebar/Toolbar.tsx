@@ -30,13 +30,7 @@ function ToolButton({
   const { isHovered, bind } = useHover();
   const b = styleFactory.createInteractiveButtonBase();
   return (
-    <div
-      role="button"
-      title={title}
-      style={{ ...b.base, ...(isHovered ? b.hover : {}) }}
-      onClick={onClick}
-      {...bind}
-    >
+    <div role="button" title={title} style={{ ...b.base, ...(isHovered ? b.hover : {}) }} onClick={onClick} {...bind}>
       <Icon name={icon} size={iconSize} color={themeService.color(current ? 'success' : 'disabled')} />
     </div>
   );

@@ -13,8 +13,7 @@ beforeEach(() => {
 });
 
 const titles = () => screen.queryAllByTestId('chat-item').map((el) => el.textContent);
-const activeRow = () =>
-  screen.queryAllByTestId('chat-item').find((el) => el.style.backgroundColor === 'rgb(229, 229, 229)')?.textContent;
+const activeRow = () => screen.queryAllByTestId('chat-item').find((el) => el.style.backgroundColor === 'rgb(229, 229, 229)')?.textContent;
 
 describe('Sidebar with the chat store', () => {
   it('creates, renames, selects and deletes conversations', async () => {
