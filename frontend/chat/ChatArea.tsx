@@ -1,6 +1,7 @@
-import { lazy, Suspense, useEffect, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { afterFirstPaint } from '../data/app/firstPaint';
 import { useChatStore } from '../data/chat/chatStore';
+import { loadedOnFirstUse } from '../ui/loadedOnFirstUse';
 import { styleFactory } from '../ui/styles/StyleFactory';
 import { ChatInput } from './ChatInput';
 
@@ -13,7 +14,7 @@ export interface ChatAreaProps {
 // The list is empty on the first screen (no conversation is open yet), and its code brings the Markdown
 // pipeline and the highlighter: it is a part of its own, fetched once that screen has been drawn with the
 // conversations listed, or at once when a conversation is opened before that.
-const MessageListPart = lazy(async () => ({ default: (await import('./messages/MessageList')).MessageList }));
+const MessageListPart = loadedOnFirstUse(async () => (await import('./messages/MessageList')).MessageList);
 let listShown = false;
 
 function MessageList() {
@@ -22,16 +23,14 @@ function MessageList() {
   const [drawn, setDrawn] = useState(listShown);
   const shown = listShown || opened || drawn;
   useEffect(() => {
-    if (shown) listShown = true;
-    if (drawn || !listed) return;
+    if (shown) {
+      listShown = true;
+      return;
+    }
+    if (!listed) return;
     afterFirstPaint(() => requestAnimationFrame(() => requestAnimationFrame(() => setDrawn(true))));
-  }, [shown, drawn, listed]);
-  if (!shown) return null;
-  return (
-    <Suspense fallback={null}>
-      <MessageListPart />
-    </Suspense>
-  );
+  }, [shown, listed]);
+  return shown ? <MessageListPart /> : null;
 }
 
 export function ChatArea({ onSendMessage, onStopGeneration, sending }: ChatAreaProps) {
