@@ -5,6 +5,7 @@ import { styleFactory } from '../ui/styles/StyleFactory';
 import { themeService } from '../ui/theme/ThemeService';
 import { Icon } from '../ui/components/base/Icon';
 import { isComposingKey } from '../ui/components/base/imeComposition';
+import { warmUpWorkers } from '../ui/components/markdown/markdownWorkerClient';
 
 export interface ChatInputProps {
   onSend: (text: string) => void;
@@ -41,7 +42,11 @@ function ChatInputImpl({ onSend, onStop, sending = false }: ChatInputProps) {
               style={s.textField}
               value={text}
               disabled={!activeConversationId || busy}
-              onChange={(e) => setText(e.target.value)}
+              onChange={(e) => {
+                // A reply is likely on its way: its formatters start while the user writes.
+                warmUpWorkers();
+                setText(e.target.value);
+              }}
               onKeyDown={(e) => {
                 if (e.key !== 'Enter' || e.shiftKey) return;
                 // An input method's Enter confirms its composition; it is not a send.

@@ -12,7 +12,16 @@ export interface MessageBubbleProps {
   live?: boolean;
 }
 
-const liveBox: CSSProperties = { maxWidth: '70%', width: 'fit-content', fontSize: '18px', lineHeight: 1.4 };
+// The live box has the bubble's inner margins and word breaking, so the text keeps its width and line
+// breaks when the finished reply turns into its bubble: no long reply is laid out again at its end.
+const liveBox: CSSProperties = {
+  maxWidth: '70%',
+  width: 'fit-content',
+  fontSize: '18px',
+  lineHeight: 1.4,
+  padding: '8px 20px',
+  wordBreak: 'break-word',
+};
 const liveReasoning: CSSProperties = { fontSize: '14px', color: '#666', marginBottom: '12px', whiteSpace: 'pre-wrap' };
 
 // A live reply and the finished one are the same elements with other styles, so the end of a

@@ -17,10 +17,12 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   const s = styleFactory.createMessageStyles();
 
   const isUser = message.role === 'user';
-  // A finished stream stays on screen until the stored reply replaces the placeholder.
-  const live = snapshot.status === 'streaming' || (snapshot.status === 'completed' && !message.content && !message.reasoningContent);
-  const text = live ? snapshot.content : message.content;
-  const reasoning = live ? snapshot.reasoning : message.reasoningContent;
+  const live = snapshot.status === 'streaming';
+  // A finished stream shows in its bubble at once, from the stream's final text (the text being
+  // stored), until the stored reply replaces the placeholder; its actions wait for the stored one.
+  const storing = snapshot.status === 'completed' && !message.content && !message.reasoningContent;
+  const text = live || storing ? snapshot.content : message.content;
+  const reasoning = live || storing ? snapshot.reasoning : message.reasoningContent;
   const model = message.modelId ? getModelById(message.modelId) : undefined;
 
   let content = null;
@@ -41,7 +43,7 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
           live={live}
           content={text}
           reasoningContent={showReasoning ? reasoning : undefined}
-          actions={hover.showActions && !live ? <AIMessageActions message={message} /> : undefined}
+          actions={hover.showActions && !live && !storing ? <AIMessageActions message={message} /> : undefined}
         />
       </div>
     );

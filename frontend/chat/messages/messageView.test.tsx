@@ -208,7 +208,7 @@ describe('MessageItem', () => {
     expect(screen.getByTestId('live-reply').querySelector('strong')!.textContent).toBe('world');
   });
 
-  it('the finished reply keeps the elements the live one showed; the stream stays until the reply is stored', async () => {
+  it('the finished reply keeps the elements the live one showed, in its bubble as soon as the stream ends', async () => {
     const placeholder = { id: 'live2', role: 'assistant' as const, content: '', modelId: 'm1' };
     const { rerender } = render(<MessageItem message={placeholder} />);
     const text = '## 标题\n\n```js\nlet a = 1;\n```\n\nend';
@@ -223,12 +223,16 @@ describe('MessageItem', () => {
       StreamingStore.completeStream('live2');
       await new Promise((r) => setTimeout(r, 30));
     });
-    expect(screen.getByTestId('live-reply').querySelector('h2')).toBe(heading);
-    rerender(<MessageItem message={{ ...placeholder, content: text }} />);
+    // Not stored yet: the bubble shows the stream's text, without the actions that need the stored reply.
     expect(screen.queryByTestId('live-reply')).toBeNull();
-    const bubble = screen.getByTestId('message-row').querySelector('[data-bubble="ai"]')!;
-    expect(bubble.querySelector('h2')).toBe(heading);
-    expect(bubble.querySelector('pre code')).toBe(code);
+    const bubble = () => screen.getByTestId('message-row').querySelector('[data-bubble="ai"]')!;
+    expect(bubble().querySelector('h2')).toBe(heading);
+    fireEvent.mouseEnter(screen.getByTestId('message-row'));
+    expect(screen.queryByTitle('复制')).toBeNull();
+    rerender(<MessageItem message={{ ...placeholder, content: text }} />);
+    expect(bubble().querySelector('h2')).toBe(heading);
+    expect(bubble().querySelector('pre code')).toBe(code);
+    expect(screen.getByTitle('复制')).toBeTruthy();
     StreamingStore.cleanup('live2');
   });
 

@@ -52,6 +52,21 @@ export function workersAvailable(): boolean {
   return typeof Worker !== 'undefined' && (pool === undefined || pool.length > 0);
 }
 
+// Texts formatted once by each new worker, one for the quicker parse and one for the full pipeline
+// with the highlighter, so that the first reply's groups find both loaded and compiled.
+const WARM_UP = [
+  '## a\n\nb **c** *d* `e`\n\n- f\n- g\n\n```python\ndef h(i):\n    return i\n```\n',
+  '[j](https://k) ~~l~~\n\n> m\n\n| n |\n| - |\n| o |\n\n```js\nlet p = 1;\n```\n',
+];
+
+/** Starts the workers ahead of the first reply, which then need not wait for them to load. */
+export function warmUpWorkers(): void {
+  if (pool !== undefined) return;
+  pool = start();
+  // Id 0 is never waited for: the answer is dropped.
+  for (const w of pool) for (const text of WARM_UP) w.postMessage({ id: 0, text });
+}
+
 /** The finished tree of a text from a worker; null past `maxElements`; undefined where no worker can give it. */
 export function treeFromWorker(text: string, maxElements?: number): Promise<Root | null | undefined> | undefined {
   pool ??= start();
