@@ -83,7 +83,8 @@ const PROGRAM_WATCH = `
     const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
     const lastRow = rows[rows.length - 1];
     // The whole text in the stored reply, none of it left as plain text waiting to be formatted.
-    if (!live && lastRow && lastRow.textContent.includes(END) && !lastRow.querySelector('.markdown-body > p[style*="pre-wrap"]')) {
+    // Waiting groups: data-waiting, or in earlier builds their pre-wrap style.
+    if (!live && lastRow && lastRow.textContent.includes(END) && !lastRow.querySelector('.markdown-body > p[data-waiting], .markdown-body > p[style*="pre-wrap"]')) {
       obs.disconnect();
       b.kept = liveEls.length ? liveEls.filter((e) => e.isConnected).length / liveEls.length : 0;
       requestAnimationFrame(() => (b.end = performance.now()));
@@ -168,7 +169,7 @@ async function programReplies(p, provider, variant) {
       const left = await driver.executeScript(
         `const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
          const row = rows[rows.length - 1];
-         return row ? row.querySelectorAll('.markdown-body > p[style*="pre-wrap"]').length : -1;`,
+         return row ? row.querySelectorAll('.markdown-body > p[data-waiting], .markdown-body > p[style*="pre-wrap"]').length : -1;`,
       );
       console.log(`  ${variant} ${reply}: the reply did not settle (${left} parts left unformatted)`);
       out.push({ total: Infinity, maxGap: b.maxGap });

@@ -170,7 +170,7 @@ describe('MessageList', () => {
       await new Promise((r) => setTimeout(r, 20));
       StreamingStore.updateContent('a1', { content: text, reasoning: '', modelId: 'm1' });
     });
-    const plain = (root: Element) => root.querySelectorAll('.markdown-body > p[style*="pre-wrap"]').length;
+    const plain = (root: Element) => root.querySelectorAll('.markdown-body > p[data-waiting]').length;
     const shown = () => screen.getByTestId('live-reply');
     await waitFor(() => expect([shown().querySelectorAll('h2').length, plain(shown())]).toEqual([12, 0]), { timeout: 5000 });
     const live = Array.from(shown().querySelector('.markdown-body')!.children);

@@ -42,8 +42,11 @@ describe('plainBlock', () => {
   });
 
   it('keeps a short waiting text as it was, and marks text shown plain for good', () => {
-    const short = render(<>{plainBlock('a  b\n c')}</>).container.querySelector('p')!;
-    expect(short.style.whiteSpace).toBe('pre-wrap');
+    const short = render(<>{plainBlock('a  b\n c\n\tcode   x')}</>).container.querySelector('p')!;
+    // Line breaks kept by the style, indentation and runs of spaces as no-break spaces.
+    expect(short.style.whiteSpace).toBe('pre-line');
+    expect(short.textContent).toBe('a\u00a0 b\n\u00a0c\n\u00a0\u00a0\u00a0\u00a0code\u00a0\u00a0 x');
+    expect(short.hasAttribute('data-waiting')).toBe(true);
     expect(short.hasAttribute('data-plain-text')).toBe(false);
     const final = render(<>{plainBlock('a  b', true)}</>).container.querySelector('p')!;
     expect(final.hasAttribute('data-plain-text')).toBe(true);

@@ -105,11 +105,20 @@ export const MAX_PRE_WRAP_CHARS = 20_000;
 /** Long plain text is laid out in pieces of about this length, so a growing one changes only its last. */
 const PIECE_CHARS = 16_384;
 
-const plainStyle: CSSProperties = { whiteSpace: 'pre-wrap', margin: 0, font: 'inherit' };
+const plainStyle: CSSProperties = { whiteSpace: 'pre-line', margin: 0, font: 'inherit' };
 // In a box sized to its content, preserved runs of spaces cost the layout about the square of each
 // run's length, and a break allowed between any two characters a pass over all of them; long
 // words still wrap at the edge.
-const plainLinesStyle: CSSProperties = { ...plainStyle, whiteSpace: 'pre-line', wordBreak: 'normal', overflowWrap: 'break-word' };
+const plainLinesStyle: CSSProperties = { ...plainStyle, wordBreak: 'normal', overflowWrap: 'break-word' };
+
+const NBSP = '\u00a0';
+/** A waiting text's indentation and runs of spaces as no-break spaces, which `pre-line` keeps (a run
+ *  still breaks after its last space): preserved white space lays text out several times slower. */
+export function keepSpaces(text: string): string {
+  return text
+    .replace(/^[ \t]+/gm, (lead) => NBSP.repeat(lead.replace(/\t/g, '    ').length))
+    .replace(/ {2,}/g, (run) => NBSP.repeat(run.length - 1) + ' ');
+}
 const pieceStyle: CSSProperties = { display: 'block' };
 
 /** Cuts after a line break near the end of each piece where there is one, so pieces keep their places. */
@@ -130,7 +139,7 @@ function pieces(text: string): string[] {
 /** A group's text as it stands; `final` marks a group that stays so, not one still waiting. */
 export function plainBlock(text: string, final = false): ReactNode {
   const marker = final ? '' : undefined;
-  if (!final && text.length <= MAX_PRE_WRAP_CHARS) return createElement('p', { style: plainStyle }, text);
+  if (!final && text.length <= MAX_PRE_WRAP_CHARS) return createElement('p', { style: plainStyle, 'data-waiting': '' }, keepSpaces(text));
   const children = pieces(text).map((piece, i) => createElement('span', { key: i, style: pieceStyle }, piece));
   return createElement('p', { style: plainLinesStyle, 'data-plain-text': marker }, children);
 }
