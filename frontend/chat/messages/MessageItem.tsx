@@ -18,11 +18,12 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
 
   const isUser = message.role === 'user';
   const live = snapshot.status === 'streaming';
-  // A finished stream shows in its bubble at once, from the stream's final text (the text being
-  // stored), until the stored reply replaces the placeholder; its actions wait for the stored one.
+  // A finished stream shows in its bubble at once, with its actions, from the stream's final text (the
+  // text being stored) until the stored reply replaces the placeholder.
   const storing = snapshot.status === 'completed' && !message.content && !message.reasoningContent;
   const text = live || storing ? snapshot.content : message.content;
   const reasoning = live || storing ? snapshot.reasoning : message.reasoningContent;
+  const shown = storing ? { ...message, content: text, reasoningContent: reasoning } : message;
   const model = message.modelId ? getModelById(message.modelId) : undefined;
 
   let content = null;
@@ -43,7 +44,7 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
           live={live}
           content={text}
           reasoningContent={showReasoning ? reasoning : undefined}
-          actions={hover.showActions && !live && !storing ? <AIMessageActions message={message} /> : undefined}
+          actions={hover.showActions && !live ? <AIMessageActions message={shown} /> : undefined}
         />
       </div>
     );

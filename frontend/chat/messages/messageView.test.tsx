@@ -223,16 +223,18 @@ describe('MessageItem', () => {
       StreamingStore.completeStream('live2');
       await new Promise((r) => setTimeout(r, 30));
     });
-    // Not stored yet: the bubble shows the stream's text, without the actions that need the stored reply.
+    // Not stored yet: the bubble shows the stream's text, and its copy button copies that text.
     expect(screen.queryByTestId('live-reply')).toBeNull();
     const bubble = () => screen.getByTestId('message-row').querySelector('[data-bubble="ai"]')!;
     expect(bubble().querySelector('h2')).toBe(heading);
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     fireEvent.mouseEnter(screen.getByTestId('message-row'));
-    expect(screen.queryByTitle('复制')).toBeNull();
+    await act(async () => fireEvent.click(screen.getByTitle('复制')));
+    expect(writeText).toHaveBeenCalledWith(text);
     rerender(<MessageItem message={{ ...placeholder, content: text }} />);
     expect(bubble().querySelector('h2')).toBe(heading);
     expect(bubble().querySelector('pre code')).toBe(code);
-    expect(screen.getByTitle('复制')).toBeTruthy();
     StreamingStore.cleanup('live2');
   });
 
