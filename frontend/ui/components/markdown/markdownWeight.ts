@@ -114,7 +114,7 @@ const plainLinesStyle: CSSProperties = { ...plainStyle, wordBreak: 'normal', ove
 const NBSP = '\u00a0';
 /** A waiting text's indentation and runs of spaces as no-break spaces, which `pre-line` keeps (a run
  *  still breaks after its last space): preserved white space lays text out several times slower. */
-export function keepSpaces(text: string): string {
+function keepSpaces(text: string): string {
   return text
     .replace(/^[ \t]+/gm, (lead) => NBSP.repeat(lead.replace(/\t/g, '    ').length))
     .replace(/ {2,}/g, (run) => NBSP.repeat(run.length - 1) + ' ');
