@@ -49,6 +49,23 @@ describe('BlockMarkdown', () => {
       vi.useRealTimers();
     }
   });
+  it('mounts a long finished text over a few frames, each with a bounded amount of newly formatted text', async () => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
+    try {
+      const renderBlock = (text: string) => <section>{text.slice(0, 3)}</section>;
+      const content = Array.from({ length: 40 }, (_, i) => `m${String(i).padStart(2, '0')} ${'v'.repeat(1300)}\n`).join('\n');
+      const { container } = render(<BlockMarkdown content={content} renderBlock={renderBlock} />);
+      const first = container.querySelectorAll('section').length;
+      expect(first).toBeGreaterThan(0);
+      expect(first).toBeLessThan(40);
+      expect(container.querySelectorAll('p[data-waiting]')).toHaveLength(40 - first);
+      for (let i = 0; i < 4; i++) await act(async () => vi.advanceTimersByTime(20));
+      expect(container.querySelectorAll('section')).toHaveLength(40);
+      expect(container.querySelector('p[data-waiting]')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
   it('formats the finished groups a render left between frames, each once, and mounts them at the next frame', async () => {
     vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
     let clock = 0;

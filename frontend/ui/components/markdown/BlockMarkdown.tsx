@@ -21,9 +21,9 @@ const GROUP_CHARS = 1_200;
  *  frame to the stream, a finished one formats most of what is left in one go. */
 const LIVE_PARSE_BUDGET_MS = 8;
 const PARSE_BUDGET_MS = 48;
-/** Formatted text newly mounted per render of a live text: its layout comes in the same frame.
- *  A fast stream gives few frames, and what one leaves unmounted the finished reply mounts at once. */
-const MOUNT_BUDGET_CHARS = 48_000;
+/** Formatted text newly mounted per render, live or finished: its style and layout come in the same
+ *  frame, so the groups of a long reply come in over a few frames rather than in one long one. */
+const MOUNT_BUDGET_CHARS = 24_000;
 /** Length of one slice of formatting between frames. */
 const SLICE_MS = 8;
 
@@ -112,7 +112,7 @@ export interface BlockMarkdownProps {
   renderBlock: BlockRenderer;
   /** Formats finished groups off the page's thread, giving what `renderBlock` would; stable too. */
   formatAhead?: BlockFormatter;
-  /** A text still arriving: what one render newly mounts is bounded too, so each frame stays short. */
+  /** A text still arriving: a render formats less on the page, and its last group waits as plain text. */
   progressive?: boolean;
 }
 
@@ -167,7 +167,7 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
         }
       }
     }
-    if (progressive && node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
+    if (node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
     if (node === undefined && !liveTail) pending = true;
     else if (fresh) mounted += text.length;
     return node;
