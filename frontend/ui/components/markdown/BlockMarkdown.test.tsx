@@ -138,6 +138,30 @@ describe('BlockMarkdown', () => {
       }
     });
 
+    it('a finished text formats little on the page and hands the rest to it', () => {
+      let clock = 0;
+      const now = vi.spyOn(performance, 'now').mockImplementation(() => clock);
+      try {
+        const onPage: string[] = [];
+        const away: string[] = [];
+        const renderBlock = (text: string) => {
+          onPage.push(text.split(' ')[0]);
+          clock += 5;
+          return <section>{text.slice(0, 2)}</section>;
+        };
+        const formatAhead = (text: string) => {
+          away.push(text.split(' ')[0]);
+          return new Promise<undefined>(() => undefined);
+        };
+        render(<BlockMarkdown content={textOf('f', 12)} renderBlock={renderBlock} formatAhead={formatAhead} />);
+        expect(onPage.length).toBeLessThanOrEqual(2);
+        // Every finished group is taken by one side; the last one is formatted on the page in a later frame.
+        expect([...onPage, ...away].sort()).toEqual(Array.from({ length: 11 }, (_, i) => `f${i}`).sort());
+      } finally {
+        now.mockRestore();
+      }
+    });
+
     it.each([
       ['cannot take it', () => undefined],
       ['answers nothing', () => Promise.resolve(undefined)],

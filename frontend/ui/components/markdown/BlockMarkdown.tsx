@@ -18,7 +18,8 @@ const CACHE_LIMIT = 2000;
 /** Smallest group of blocks rendered as one. */
 const GROUP_CHARS = 1_200;
 /** Parsing allowed per render before the rest waits (one group at least): a live text leaves the
- *  frame to the stream, a finished one formats most of what is left in one go. */
+ *  frame to the stream, and where the workers take the rest the frame goes to mounting what they
+ *  formatted; a finished text without them formats most of what is left in one go. */
 const LIVE_PARSE_BUDGET_MS = 8;
 const PARSE_BUDGET_MS = 48;
 /** Formatted text newly mounted per render, live or finished: its style and layout come in the same
@@ -128,7 +129,7 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   splitter.current ??= createGroupSplitter(GROUP_CHARS);
   const blocks = splitter.current(content);
   const cache = cacheOf(renderBlock);
-  const budget = progressive ? LIVE_PARSE_BUDGET_MS : PARSE_BUDGET_MS;
+  const budget = progressive || formatAhead !== undefined ? LIVE_PARSE_BUDGET_MS : PARSE_BUDGET_MS;
   const started = performance.now();
   let mounted = 0;
   let parsed = false;
