@@ -1,6 +1,6 @@
 import { render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { MAX_NESTING, MAX_PAGE_CHARS, MAX_PRE_WRAP_CHARS, MAX_TABLE_CELLS, plainBlock, weighMarkdown } from './markdownWeight';
+import { MAX_NESTING, MAX_PAGE_CHARS, MAX_KEPT_SPACES_CHARS, MAX_TABLE_CELLS, plainBlock, weighMarkdown } from './markdownWeight';
 
 const nested = (levels: number, marker = '-') =>
   Array.from({ length: levels }, (_, i) => `${' '.repeat(i * (marker.length + 1))}${marker} level ${i}`).join('\n');
@@ -51,6 +51,11 @@ describe('plainBlock', () => {
     const final = render(<>{plainBlock('a  b', true)}</>).container.querySelector('p')!;
     expect(final.hasAttribute('data-plain-text')).toBe(true);
     expect(final.style.whiteSpace).toBe('pre-line');
-    expect(render(<>{plainBlock('y'.repeat(MAX_PRE_WRAP_CHARS + 1))}</>).container.querySelector('p')!.style.whiteSpace).toBe('pre-line');
+    const long = render(<>{plainBlock('y'.repeat(MAX_KEPT_SPACES_CHARS + 1))}</>).container.querySelector('p')!;
+    expect(long.style.whiteSpace).toBe('pre-line');
+    // Long waiting text comes in pieces, marked as waiting too.
+    expect(long.querySelectorAll('span').length).toBeGreaterThan(1);
+    expect(long.hasAttribute('data-waiting')).toBe(true);
+    expect(final.hasAttribute('data-waiting')).toBe(false);
   });
 });

@@ -100,8 +100,8 @@ export function weighMarkdown(text: string): Weight {
   return w;
 }
 
-/** Plain text longer than this keeps its line breaks but not its runs of spaces. */
-export const MAX_PRE_WRAP_CHARS = 20_000;
+/** Plain text longer than this keeps its line breaks but not its runs of spaces, and is laid out in pieces. */
+export const MAX_KEPT_SPACES_CHARS = 20_000;
 /** Long plain text is laid out in pieces of about this length, so a growing one changes only its last. */
 const PIECE_CHARS = 16_384;
 
@@ -138,8 +138,9 @@ function pieces(text: string): string[] {
 
 /** A group's text as it stands; `final` marks a group that stays so, not one still waiting. */
 export function plainBlock(text: string, final = false): ReactNode {
-  const marker = final ? '' : undefined;
-  if (!final && text.length <= MAX_PRE_WRAP_CHARS) return createElement('p', { style: plainStyle, 'data-waiting': '' }, keepSpaces(text));
+  // Text that stays plain is marked data-plain-text, text waiting to be formatted data-waiting.
+  const marker = final ? { 'data-plain-text': '' } : { 'data-waiting': '' };
+  if (!final && text.length <= MAX_KEPT_SPACES_CHARS) return createElement('p', { style: plainStyle, ...marker }, keepSpaces(text));
   const children = pieces(text).map((piece, i) => createElement('span', { key: i, style: pieceStyle }, piece));
-  return createElement('p', { style: plainLinesStyle, 'data-plain-text': marker }, children);
+  return createElement('p', { style: plainLinesStyle, ...marker }, children);
 }
