@@ -7,20 +7,23 @@ const FLOOD_MB = Number(process.env.FLOOD_MB ?? 300);
 const TOOLS = ['flood', 'ask_client', 'exit_now'].map((name) => ({ name, inputSchema: { type: 'object', properties: {} } }));
 const ASKED = ['ping', 'roots/list', 'sampling/createMessage', 'elicitation/create'];
 
-// Everything goes out through one chain, so a reply never lands inside the flood's line.
+const put = (text) => new Promise((resolve) => (process.stdout.write(text) ? resolve() : process.stdout.once('drain', resolve)));
+
+// Everything goes out through one chain, each piece whole, so a reply never lands inside the flood's line.
 let output = Promise.resolve();
-function write(text) {
-  output = output.then(
-    () => new Promise((resolve) => (process.stdout.write(text) ? resolve() : process.stdout.once('drain', resolve))),
-  );
+function write(task) {
+  output = output.then(task);
   return output;
 }
-const send = (msg) => write(`${JSON.stringify(msg)}\n`);
+const send = (msg) => write(() => put(`${JSON.stringify(msg)}\n`));
 
-async function flood() {
+// The whole line is one piece of the chain: what is sent meanwhile waits for its line feed.
+function flood() {
   const chunk = 'x'.repeat(1 << 20);
-  for (let i = 0; i < FLOOD_MB; i++) await write(chunk);
-  await write('\n');
+  return write(async () => {
+    for (let i = 0; i < FLOOD_MB; i++) await put(chunk);
+    await put('\n');
+  });
 }
 
 const answers = new Map();
