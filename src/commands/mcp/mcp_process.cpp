@@ -95,7 +95,7 @@ Result<json> spawn_process(MCPProcessState& state, const AppHandle& app, const s
     // meanwhile: the name may belong to a newer process by then.
     auto at_end = [weak = std::weak_ptr<MCPProcess>(process), app, process_id] {
         auto alive = weak.lock();
-        if (!alive) return;
+        if (!alive || alive->retired) return;
         app.emit("mcp-exit-" + process_id, exit_payload(alive->child->wait_exit(kExitWait)));
     };
     try {
@@ -112,6 +112,7 @@ Result<json> spawn_process(MCPProcessState& state, const AppHandle& app, const s
         std::lock_guard lock(state.mutex);
         auto& slot = state.processes[process_id];
         replaced = std::move(slot);
+        if (replaced) replaced->retired = true;
         slot = process;
     }
     replaced.reset();  // released outside the table lock: the old child sees the end of its input
@@ -164,6 +165,7 @@ Result<json> kill_process(MCPProcessState& state, const std::string& process_id)
         if (it == state.processes.end()) return fail("进程不存在");
         process = std::move(it->second);
         state.processes.erase(it);
+        process->retired = true;
     }
     process->child->terminate();
     log::info(kLogTarget, "[MCP] Process {} killed", process_id);

@@ -1,6 +1,7 @@
 // The MCP process host: starting servers as child processes, writing JSON-RPC lines to them, ending them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -21,6 +22,9 @@ struct MCPProcess {
     std::unique_ptr<platform::ChildProcess> child;
     std::mutex lock;               // over the child's input and request_id, held while one line is written
     std::uint64_t request_id = 0;  // the last id used
+    // Set when the record leaves the table (killed or replaced): its end is then nobody's news, however
+    // long someone still holds it.
+    std::atomic<bool> retired = false;
 };
 
 // The MCP process table: process id → process, under a blocking mutex.
