@@ -102,7 +102,7 @@ describe('BlockMarkdown', () => {
     const part = (tag: string, i: number) => `${tag}${i} ${'w'.repeat(1300)}\n`;
     const textOf = (tag: string, n: number) => Array.from({ length: n }, (_, i) => part(tag, i)).join('\n');
 
-    it('hands a live text’s finished groups to it, each once, and the finished tree formats nothing again', async () => {
+    it('hands a streamed text’s groups to it, each once, holding back a burst until formatted', async () => {
       vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
       try {
         const onPage: string[] = [];
@@ -115,24 +115,44 @@ describe('BlockMarkdown', () => {
           away.push(text.slice(0, 2));
           return Promise.resolve(<article>{text.slice(0, 2)}</article>);
         };
-        const content = textOf('a', 3);
+        const articles = (c: HTMLElement) => [...c.querySelectorAll('article')].map((e) => e.textContent);
         const props = { renderBlock, formatAhead };
-        const { container, rerender } = render(<BlockMarkdown content={content} {...props} progressive />);
-        // Nothing is formatted on the page: the growing last group and the groups away show as text.
-        expect(onPage).toEqual([]);
-        expect(container.textContent).toContain('a0 www');
+        const { container, rerender } = render(<BlockMarkdown content="a" {...props} progressive />);
+        expect(container.textContent).toBe('a');
+        // A burst: the group shown while it grew stays as text, the new ones wait unseen for their
+        // formatted form, and the growing last one after them.
+        const content = textOf('a', 3);
+        rerender(<BlockMarkdown content={content} {...props} progressive />);
+        expect(away).toEqual(['a0', 'a1']);
+        expect(container.textContent).toMatch(/^a0 w+\n$/);
         rerender(<BlockMarkdown content={content + 'more'} {...props} progressive />);
         await act(async () => vi.advanceTimersByTime(20));
-        expect(away).toEqual(['a0', 'a1']);
-        expect([...container.querySelectorAll('article')].map((e) => e.textContent)).toEqual(['a0', 'a1']);
-        expect(container.querySelector('section')).toBeNull();
+        expect(articles(container)).toEqual(['a0', 'a1']);
         expect(container.textContent).toContain('a2 www');
-        // Finished, the last group is formatted once, on the page.
+        // Finished, the last group goes off the page too; shown already, it stays as text meanwhile.
         rerender(<BlockMarkdown content={content + 'more'} {...props} />);
+        expect(container.textContent).toContain('a2 www');
         await act(async () => vi.advanceTimersByTime(20));
-        expect(onPage).toEqual(['a2']);
-        expect(away).toHaveLength(2);
-        expect(container.querySelectorAll('article, section')).toHaveLength(3);
+        expect(onPage).toEqual([]);
+        expect(away).toEqual(['a0', 'a1', 'a2']);
+        expect(articles(container)).toEqual(['a0', 'a1', 'a2']);
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+
+    it('shows a held group as text once it has waited a moment', async () => {
+      vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout', 'performance'] });
+      try {
+        const renderBlock = (text: string) => <section>{text.slice(0, 2)}</section>;
+        const formatAhead = () => new Promise<undefined>(() => undefined);
+        const { container } = render(
+          <BlockMarkdown content={textOf('h', 3)} renderBlock={renderBlock} formatAhead={formatAhead} progressive />,
+        );
+        expect(container.textContent).toBe('');
+        for (let i = 0; i < 8; i++) await act(async () => vi.advanceTimersByTime(20));
+        expect(container.querySelectorAll('p[data-waiting]')).toHaveLength(3);
+        expect(container.textContent).toContain('h2 www');
       } finally {
         vi.useRealTimers();
       }

@@ -5,6 +5,8 @@
 // and the frames go on meanwhile) and show as plain text until a later frame mounts them. Where a
 // formatter off the page's thread is given, finished groups are formatted there instead. Groups
 // too costly for the page (markdownWeight) are formatted only there, or shown as plain text.
+// A streamed text holds back groups that came in a burst until their formatted form is ready
+// (for a moment at most), so the page lays each group out once rather than as text first.
 import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
 import { createGroupSplitter } from './markdownBlocks';
 import { plainBlock, weighMarkdown } from './markdownWeight';
@@ -27,6 +29,8 @@ const PARSE_BUDGET_MS = 48;
 const MOUNT_BUDGET_CHARS = 24_000;
 /** Length of one slice of formatting between frames. */
 const SLICE_MS = 8;
+/** How long a streamed group never shown yet may wait for its formatted form before it shows as text. */
+const HOLD_MS = 100;
 
 const caches = new WeakMap<BlockRenderer, Map<string, ReactNode>>();
 
@@ -74,22 +78,22 @@ function formatSlice(): void {
   if (queue.length > 0) sliceTimer = setTimeout(formatSlice, 0);
 }
 
-// Groups handed to the off-thread formatter and not answered yet.
-const asked = new WeakMap<BlockRenderer, Set<string>>();
+// Groups handed to the off-thread formatter and not answered yet, with the time each was handed on.
+const asked = new WeakMap<BlockRenderer, Map<string, number>>();
 
 // Formatters that could not format a group: the page formats a live text's last group again.
 const failed = new WeakSet<BlockFormatter>();
 
 /** Hands a group to `formatAhead`; false where it cannot take it. */
 function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): boolean {
-  const set = entryOf(asked, render, () => new Set<string>());
+  const set = entryOf(asked, render, () => new Map<string, number>());
   if (set.has(text)) return true;
   const answer = formatAhead(text);
   if (!answer) {
     failed.add(formatAhead);
     return false;
   }
-  set.add(text);
+  set.set(text, performance.now());
   const done = (node: ReactNode | undefined) => {
     set.delete(text);
     if (node === undefined) failed.add(formatAhead);
@@ -117,16 +121,23 @@ export interface BlockMarkdownProps {
   progressive?: boolean;
 }
 
+/** Shown as a group waits: plain text, or not yet (with every group after it). */
+const HELD = Symbol('held');
+
 export function BlockMarkdown({ content, renderBlock, formatAhead, progressive = false }: BlockMarkdownProps) {
   const [, setTick] = useState(0);
   // What each position showed formatted last time: those cost nothing to show again.
   const shown = useRef<Array<string | undefined>>([]);
+  // How many groups the last render showed in any form, and whether this text streamed.
+  const visible = useRef(0);
+  const streamed = useRef(false);
   // A growing text is split again only from its last groups on.
   const splitter = useRef<((text: string) => string[]) | null>(null);
   /* eslint-disable react-hooks/refs, react-hooks/purity, react-hooks/immutability --
      A render is bounded by the clock and skips what the last one showed: the refs are caches and
      the time read is the budget, neither is state a render is derived from. */
   splitter.current ??= createGroupSplitter(GROUP_CHARS);
+  if (progressive) streamed.current = true;
   const blocks = splitter.current(content);
   const cache = cacheOf(renderBlock);
   const budget = progressive || formatAhead !== undefined ? LIVE_PARSE_BUDGET_MS : PARSE_BUDGET_MS;
@@ -135,12 +146,14 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   let parsed = false;
   let pending = false;
   let liveTail = false;
-  const nodes = blocks.map((text, i) => {
+  let held = blocks.length;
+  const nodes = blocks.map((text, i): ReactNode | typeof HELD => {
     let node = cache.get(text);
     const fresh = shown.current[i] !== text;
     if (node === undefined) {
-      // A live text's finished groups go off the page's thread; a finished text formats what its
-      // budget allows itself and hands on the rest. No group is formatted twice.
+      // A live text's finished groups go off the page's thread, and so does the last one once a
+      // streamed text is complete; any other finished text formats what its budget allows itself
+      // and hands on the rest. No group is formatted twice.
       const finished = i < blocks.length - 1;
       const weight = weighMarkdown(text);
       if (weight !== 'light') {
@@ -152,9 +165,9 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
           remember(cache, text, node);
         }
       } else {
-        const offPage = finished && formatAhead !== undefined;
+        const offPage = (finished || (streamed.current && !progressive)) && formatAhead !== undefined;
         let away = offPage && asked.get(renderBlock)?.has(text) === true;
-        if (!away && offPage && progressive) away = ask(renderBlock, formatAhead, text);
+        if (!away && offPage && streamed.current) away = ask(renderBlock, formatAhead, text);
         // A live text's last group changes with every chunk: where the finished groups are
         // formatted off the page it stays plain text until it is finished too.
         if (progressive && !finished && formatAhead !== undefined && !failed.has(formatAhead)) {
@@ -163,20 +176,31 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
           parsed = true;
           node = renderBlock(text);
           remember(cache, text, node);
-        } else if (!away && finished && !(offPage && !progressive && ask(renderBlock, formatAhead, text))) {
+        } else if (!away && finished && !(offPage && ask(renderBlock, formatAhead, text))) {
           enqueue(renderBlock, text);
         }
       }
     }
     if (node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
+    // A streamed group that came in since the last render waits unseen, a moment at most, for its
+    // formatted form: shown as text first, it would be laid out twice.
+    if (node === undefined && streamed.current && i >= visible.current && held === blocks.length && !liveTail) {
+      const since = asked.get(renderBlock)?.get(text);
+      if (cache.has(text) || (since !== undefined && performance.now() - since < HOLD_MS)) held = i;
+    }
+    if (i >= held) {
+      pending = true;
+      return HELD;
+    }
     if (node === undefined && !liveTail) pending = true;
     else if (fresh) mounted += text.length;
     return node;
   });
   /* eslint-enable react-hooks/refs, react-hooks/purity, react-hooks/immutability */
-  const nowShown = blocks.map((text, i) => (nodes[i] === undefined ? undefined : text));
+  const nowShown = blocks.map((text, i) => (nodes[i] === undefined || nodes[i] === HELD ? undefined : text));
   useEffect(() => {
     shown.current = nowShown;
+    visible.current = held;
   });
 
   // Show what is left in the coming frames.
@@ -188,8 +212,8 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   // Keys by position: a growing text changes only its last block.
   return (
     <>
-      {blocks.map((text, i) => (
-        <Block key={i} text={text} node={nodes[i]} />
+      {blocks.slice(0, held).map((text, i) => (
+        <Block key={i} text={text} node={nodes[i] as ReactNode | undefined} />
       ))}
     </>
   );
