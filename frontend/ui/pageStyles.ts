@@ -1,17 +1,8 @@
 import { styleFactory } from './styles/StyleFactory';
 import { codeStyleManager } from './theme/CodeStyleManager';
+import { cssDeclarations as declarations } from './styles/cssText';
 
 // What inline styles cannot say goes into the head once, before the first render.
-
-function camelToKebab(name: string): string {
-  return name.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
-}
-
-function declarations(record: object): string {
-  return Object.entries(record)
-    .map(([k, v]) => `${camelToKebab(k)}: ${v};`)
-    .join(' ');
-}
 
 export function globalStyleSheet(): string {
   const g = styleFactory.createGlobalStyles();

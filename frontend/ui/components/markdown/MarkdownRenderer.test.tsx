@@ -6,6 +6,8 @@ import { MarkdownRenderer } from './MarkdownRenderer';
 function md(content: string) {
   return render(<MarkdownRenderer content={content} />).container.firstElementChild as HTMLElement;
 }
+// The element records come from the renderer's style sheet.
+const css = (el: Element) => getComputedStyle(el);
 
 describe('MarkdownRenderer code boxes', () => {
   it.each([
@@ -20,7 +22,7 @@ describe('MarkdownRenderer code boxes', () => {
     expect(box).not.toBeNull();
     const header = box.firstElementChild as HTMLElement;
     expect(header.textContent).toBe(label);
-    expect(header.style.textTransform).toBe('uppercase');
+    expect(css(header).textTransform).toBe('uppercase');
     const code = box.querySelector('pre > code')!;
     expect(code.querySelectorAll('[class^="hljs-"]').length > 0).toBe(highlighted);
     if (highlighted) expect(code.classList.contains('hljs')).toBe(true);
@@ -28,8 +30,8 @@ describe('MarkdownRenderer code boxes', () => {
 
   it('the pre carries the scrolling content record', () => {
     const pre = md('```js\nlet x = 1\n```').querySelector('pre')!;
-    expect(pre.style.maxHeight).toBe('500px');
-    expect(pre.style.overflow).toBe('auto');
+    expect(css(pre).maxHeight).toBe('500px');
+    expect(css(pre).overflow).toBe('auto');
   });
 });
 
@@ -64,26 +66,26 @@ describe('MarkdownRenderer safety', () => {
 describe('MarkdownRenderer elements', () => {
   it('inline code uses the code record', () => {
     const code = md('use `npm ci` here').querySelector('code')!;
-    expect(code.style.fontFamily).toContain('SFMono-Regular');
-    expect(code.style.color).toBe('rgb(51, 51, 51)');
+    expect(css(code).fontFamily).toContain('SFMono-Regular');
+    expect(css(code).color).toBe('rgb(51, 51, 51)');
   });
 
   it('GFM table with collapsed borders and grey head', () => {
     const root = md('| a | b |\n|---|---|\n| 1 | 2 |');
     const table = root.querySelector('table')!;
-    expect(table.style.borderCollapse).toBe('collapse');
-    expect(root.querySelector('thead')!.style.backgroundColor).toBe('rgb(245, 245, 245)');
-    expect(root.querySelector('th')!.style.border).toBe('1px solid rgb(224, 224, 224)');
+    expect(css(table).borderCollapse).toBe('collapse');
+    expect(css(root.querySelector('thead')!).backgroundColor).toBe('rgb(245, 245, 245)');
+    expect(css(root.querySelector('th')!).border).toBe('1px solid rgb(224, 224, 224)');
   });
 
   it.each([false, true])('table columns keep the alignment they are written with (live %s)', (live) => {
     const root = render(<MarkdownRenderer live={live} content={'| a | b | c | d |\n|:--|:-:|--:|---|\n| 1 | 2 | 3 | 4 |'} />).container;
-    const align = (sel: string) => [...root.querySelectorAll(sel)].map((c) => (c as HTMLElement).style.textAlign);
+    const align = (sel: string) => [...root.querySelectorAll(sel)].map((c) => css(c).textAlign);
     expect(align('th')).toEqual(['left', 'center', 'right', 'left']);
     expect(align('td')).toEqual(['left', 'center', 'right', '']);
     // The alignment is laid over the cell records, not in place of them.
-    expect((root.querySelector('td:nth-child(3)') as HTMLElement).style.border).toBe('1px solid rgb(224, 224, 224)');
-    expect((root.querySelector('th:nth-child(2)') as HTMLElement).style.fontWeight).toBe('bold');
+    expect(css(root.querySelector('td:nth-child(3)')!).border).toBe('1px solid rgb(224, 224, 224)');
+    expect(css(root.querySelector('th:nth-child(2)')!).fontWeight).toBe('bold');
   });
 
   it('soft break is a space, blank line a new paragraph', () => {
@@ -95,7 +97,7 @@ describe('MarkdownRenderer elements', () => {
 
   it('strikethrough, task list and autolink come from GFM', () => {
     const root = md('~~gone~~\n\n- [x] done\n\nsee https://example.org');
-    expect(root.querySelector('del')!.style.textDecoration).toBe('line-through');
+    expect(css(root.querySelector('del')!).textDecoration).toBe('line-through');
     expect(root.querySelector('input[type="checkbox"]')).not.toBeNull();
     expect(root.querySelector('a')!.getAttribute('href')).toBe('https://example.org');
   });

@@ -1,7 +1,8 @@
-import { memo, type CSSProperties, type ReactElement, type ReactNode, isValidElement } from 'react';
+import { memo, type CSSProperties, type JSX, type ReactElement, type ReactNode, isValidElement } from 'react';
 import type { Components } from 'react-markdown';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
+import { cssDeclarations } from '../../styles/cssText';
 import { BlockMarkdown, type BlockFormatter } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
 import { markdownTree, treeElements } from './markdownPipeline';
@@ -28,60 +29,96 @@ function codeChild(children: ReactNode): ReactElement<{ className?: string }> | 
   return list.find((c): c is ReactElement<{ className?: string }> => isValidElement(c));
 }
 
-// Fixed element components (a new set per render would remount the whole document). The style
-// records are built once per task and shared by all elements rendered in it: a long reply has
-// thousands of elements, and nothing changes the styles in the middle of a render.
-function perTask<T>(build: () => T): () => T {
-  let value: T | undefined;
-  return () => {
-    if (value === undefined) {
-      value = build();
-      queueMicrotask(() => (value = undefined));
-    }
-    return value;
-  };
+// Each kind of element takes its record through one class of a style sheet made once, not as
+// inline styles: a long reply has thousands of elements, and setting every property of every one
+// of them costs the page more than the rest of mounting them.
+const RULES: Array<[string, () => CSSProperties]> = [
+  ['h1', () => styleFactory.createMarkdownStyles().h1],
+  ['h2', () => styleFactory.createMarkdownStyles().h2],
+  ['h3', () => styleFactory.createMarkdownStyles().h3],
+  ['p', () => styleFactory.createMarkdownStyles().paragraph],
+  ['ul', () => styleFactory.createMarkdownStyles().unorderedList],
+  ['ol', () => styleFactory.createMarkdownStyles().orderedList],
+  ['li', () => styleFactory.createMarkdownStyles().listItem],
+  ['blockquote', () => styleFactory.createMarkdownStyles().blockquote],
+  ['table', () => styleFactory.createMarkdownStyles().table],
+  ['thead', () => styleFactory.createMarkdownStyles().tableHeader],
+  ['tbody', () => styleFactory.createMarkdownStyles().tableBody],
+  ['tr', () => styleFactory.createMarkdownStyles().tableRow],
+  ['th', () => styleFactory.createMarkdownStyles().tableHeaderCell],
+  ['td', () => styleFactory.createMarkdownStyles().tableCell],
+  ['a', () => styleFactory.createMarkdownStyles().link],
+  ['strong', () => styleFactory.createMarkdownStyles().strong],
+  ['em', () => styleFactory.createMarkdownStyles().em],
+  ['del', () => styleFactory.createMarkdownStyles().del],
+  ['hr', () => styleFactory.createMarkdownStyles().horizontalRule],
+  ['code', () => codeStyleManager.getReactStyles().inlineCode],
+  ['code-box', () => codeStyleManager.getReactStyles().codeBlock],
+  ['code-header', () => codeStyleManager.getReactStyles().codeBlockHeader],
+  ['pre', () => codeStyleManager.getReactStyles().codeBlockContent],
+];
+const classOf = (kind: string) => `md-${kind}`;
+const STYLE_SHEET_ID = 'markdown-element-styles';
+
+/** The rules of the element classes. */
+export function markdownStyleSheet(): string {
+  return RULES.map(([kind, record]) => `.${classOf(kind)} { ${cssDeclarations(record())} }`).join('\n');
 }
-const md = perTask(() => styleFactory.createMarkdownStyles());
-const codeStyles = perTask(() => codeStyleManager.getReactStyles());
 
-/** A column's alignment (the parser gives it as a text-align style) wins over the cell record's. */
-const aligned = (record: CSSProperties, own: CSSProperties | undefined) => (own ? { ...record, ...own } : record);
+function ensureStyleSheet(): void {
+  if (typeof document === 'undefined' || document.getElementById(STYLE_SHEET_ID)) return;
+  const el = document.createElement('style');
+  el.id = STYLE_SHEET_ID;
+  el.textContent = markdownStyleSheet();
+  document.head.appendChild(el);
+}
 
+const withClass = (own: unknown, kind: string) => (typeof own === 'string' && own ? `${own} ${classOf(kind)}` : classOf(kind));
+
+// Fixed element components (a new set per render would remount the whole document).
 function buildComponents(): Components {
-  const strip = <P extends { node?: unknown }>(props: P) => {
-    const { node, ...rest } = props;
-    void node;
-    return rest;
-  };
+  const as =
+    <K extends keyof JSX.IntrinsicElements>(Tag: K, kind: string = Tag) =>
+    (props: { node?: unknown; className?: string }) => {
+      const { node, ...rest } = props;
+      void node;
+      const Element = Tag as unknown as 'div';
+      return <Element {...rest} className={withClass(rest.className, kind)} />;
+    };
   return {
-    h1: (p) => <h1 {...strip(p)} style={md().h1} />,
-    h2: (p) => <h2 {...strip(p)} style={md().h2} />,
-    h3: (p) => <h3 {...strip(p)} style={md().h3} />,
-    p: (p) => <p {...strip(p)} style={md().paragraph} />,
-    ul: (p) => <ul {...strip(p)} style={md().unorderedList} />,
-    ol: (p) => <ol {...strip(p)} style={md().orderedList} />,
-    li: (p) => <li {...strip(p)} style={md().listItem} />,
-    blockquote: (p) => <blockquote {...strip(p)} style={md().blockquote} />,
-    table: (p) => <table {...strip(p)} style={md().table} />,
-    thead: (p) => <thead {...strip(p)} style={md().tableHeader} />,
-    tbody: (p) => <tbody {...strip(p)} style={md().tableBody} />,
-    tr: (p) => <tr {...strip(p)} style={md().tableRow} />,
-    th: (p) => <th {...strip(p)} style={aligned(md().tableHeaderCell, p.style)} />,
-    td: (p) => <td {...strip(p)} style={aligned(md().tableCell, p.style)} />,
-    a: (p) => <a {...strip(p)} style={md().link} target="_blank" rel="noopener noreferrer" />,
-    strong: (p) => <strong {...strip(p)} style={md().strong} />,
-    em: (p) => <em {...strip(p)} style={md().em} />,
-    del: (p) => <del {...strip(p)} style={md().del} />,
-    hr: (p) => <hr {...strip(p)} style={md().horizontalRule} />,
-    code: (p) => <code {...strip(p)} style={codeStyles().inlineCode} />,
+    h1: as('h1'),
+    h2: as('h2'),
+    h3: as('h3'),
+    p: as('p'),
+    ul: as('ul'),
+    ol: as('ol'),
+    li: as('li'),
+    blockquote: as('blockquote'),
+    table: as('table'),
+    thead: as('thead'),
+    tbody: as('tbody'),
+    tr: as('tr'),
+    // A column's alignment (the parser gives it as a text-align style) stays inline, over the class.
+    th: as('th'),
+    td: as('td'),
+    a: (p) => {
+      const { node, ...rest } = p;
+      void node;
+      return <a {...rest} className={withClass(rest.className, 'a')} target="_blank" rel="noopener noreferrer" />;
+    },
+    strong: as('strong'),
+    em: as('em'),
+    del: as('del'),
+    hr: as('hr'),
+    code: as('code'),
     pre: (p) => {
-      const { children, ...rest } = strip(p);
+      const { node, children, ...rest } = p;
+      void node;
       const label = languageOf(codeChild(children)?.props.className) ?? 'text';
-      const code = codeStyles();
       return (
-        <div style={code.codeBlock} data-code-box="">
-          <div style={code.codeBlockHeader}>{label}</div>
-          <pre {...rest} style={code.codeBlockContent}>
+        <div className={classOf('code-box')} data-code-box="">
+          <div className={classOf('code-header')}>{label}</div>
+          <pre {...rest} className={withClass(rest.className, 'pre')}>
             {children}
           </pre>
         </div>
@@ -103,6 +140,7 @@ const formatAhead: BlockFormatter = (text) =>
   treeFromWorker(text, MAX_ELEMENTS)?.then((tree) => (tree === null ? plainBlock(text, true) : tree && elementsOfTree(tree)));
 
 function MarkdownRendererImpl({ content, style, live = false }: MarkdownRendererProps) {
+  ensureStyleSheet();
   const container = styleFactory.createMarkdownStyles().container;
   return (
     <div style={{ ...container, ...style }} className="markdown-body">
