@@ -1,11 +1,10 @@
-import { memo, type CSSProperties, type JSX, type ReactElement, type ReactNode, isValidElement } from 'react';
-import type { Components } from 'react-markdown';
+import { memo, type CSSProperties } from 'react';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
 import { cssDeclarations } from '../../styles/cssText';
 import { BlockMarkdown, type BlockFormatter } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
-import { markdownTree, treeElements } from './markdownPipeline';
+import { classOf, markdownTree, treeElements } from './markdownPipeline';
 import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
 
 export interface MarkdownRendererProps {
@@ -13,20 +12,6 @@ export interface MarkdownRendererProps {
   style?: CSSProperties;
   /** The text is still arriving: format it over a few frames rather than at once. */
   live?: boolean;
-}
-
-/** The language a code element names through its "language-<name>" class, if any. */
-export function languageOf(className: unknown): string | undefined {
-  if (typeof className !== 'string') return undefined;
-  for (const c of className.split(/\s+/)) {
-    if (c.startsWith('language-')) return c.slice('language-'.length);
-  }
-  return undefined;
-}
-
-function codeChild(children: ReactNode): ReactElement<{ className?: string }> | undefined {
-  const list = Array.isArray(children) ? children : [children];
-  return list.find((c): c is ReactElement<{ className?: string }> => isValidElement(c));
 }
 
 // Each kind of element takes its record through one class of a style sheet made once, not as
@@ -57,7 +42,6 @@ const RULES: Array<[string, () => CSSProperties]> = [
   ['code-header', () => codeStyleManager.getReactStyles().codeBlockHeader],
   ['pre', () => codeStyleManager.getReactStyles().codeBlockContent],
 ];
-const classOf = (kind: string) => `md-${kind}`;
 const STYLE_SHEET_ID = 'markdown-element-styles';
 
 /** The rules of the element classes. */
@@ -73,64 +57,8 @@ function ensureStyleSheet(): void {
   document.head.appendChild(el);
 }
 
-const withClass = (own: unknown, kind: string) => (typeof own === 'string' && own ? `${own} ${classOf(kind)}` : classOf(kind));
-
-// Fixed element components (a new set per render would remount the whole document).
-function buildComponents(): Components {
-  const as =
-    <K extends keyof JSX.IntrinsicElements>(Tag: K, kind: string = Tag) =>
-    (props: { node?: unknown; className?: string }) => {
-      const { node, ...rest } = props;
-      void node;
-      const Element = Tag as unknown as 'div';
-      return <Element {...rest} className={withClass(rest.className, kind)} />;
-    };
-  return {
-    h1: as('h1'),
-    h2: as('h2'),
-    h3: as('h3'),
-    p: as('p'),
-    ul: as('ul'),
-    ol: as('ol'),
-    li: as('li'),
-    blockquote: as('blockquote'),
-    table: as('table'),
-    thead: as('thead'),
-    tbody: as('tbody'),
-    tr: as('tr'),
-    // A column's alignment (the parser gives it as a text-align style) stays inline, over the class.
-    th: as('th'),
-    td: as('td'),
-    a: (p) => {
-      const { node, ...rest } = p;
-      void node;
-      return <a {...rest} className={withClass(rest.className, 'a')} target="_blank" rel="noopener noreferrer" />;
-    },
-    strong: as('strong'),
-    em: as('em'),
-    del: as('del'),
-    hr: as('hr'),
-    code: as('code'),
-    pre: (p) => {
-      const { node, children, ...rest } = p;
-      void node;
-      const label = languageOf(codeChild(children)?.props.className) ?? 'text';
-      return (
-        <div className={classOf('code-box')} data-code-box="">
-          <div className={classOf('code-header')}>{label}</div>
-          <pre {...rest} className={withClass(rest.className, 'pre')}>
-            {children}
-          </pre>
-        </div>
-      );
-    },
-  };
-}
-
-const components = buildComponents();
-
 /** The elements of a tree made on the page or by a worker off the page's thread. */
-export const elementsOfTree = (tree: Parameters<typeof treeElements>[0]) => treeElements(tree, components);
+export const elementsOfTree = treeElements;
 
 // One block's elements, made without mounting a component, so they can be kept and shown again
 // by a later render or another tree; the same pipeline as the workers'.

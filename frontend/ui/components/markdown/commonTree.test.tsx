@@ -1,21 +1,17 @@
 import '../../testing';
 import fc from 'fast-check';
-import type { Nodes } from 'hast';
 import remarkGfm from 'remark-gfm';
 import remarkParse from 'remark-parse';
 import remarkRehype from 'remark-rehype';
 import { unified } from 'unified';
-import { visit } from 'unist-util-visit';
 import { describe, expect, it } from 'vitest';
 import { commonTree } from './commonTree';
-import { markdownTree, sharedHighlight } from './markdownPipeline';
+import { finishTree, markdownTree, sharedHighlight } from './markdownPipeline';
 
-// The reference: remark and remark-rehype as the Markdown component runs them, positions left out.
+// The reference: remark and remark-rehype as the Markdown component runs them, finished alike.
 const processor = unified().use(remarkParse).use(remarkGfm).use(remarkRehype, { allowDangerousHtml: true }).use(sharedHighlight);
 function reference(text: string) {
-  const tree = processor.runSync(processor.parse(text));
-  visit(tree, (node: Nodes) => void delete node.position);
-  return JSON.parse(JSON.stringify(tree));
+  return JSON.parse(JSON.stringify(finishTree(processor.runSync(processor.parse(text)))));
 }
 const quick = (text: string) => JSON.parse(JSON.stringify(markdownTree(text)));
 

@@ -1,9 +1,10 @@
 // The Markdown component's own pipeline split in two, so the costly half can run in a worker:
 // `markdownTree` parses a text into the finished HTML tree (plain data that crosses postMessage),
-// `treeElements` turns such a tree into the same elements the component would give. The page and
-// the workers both format through it; texts of the common kinds take the quicker parse (commonTree).
-import type { Nodes, Root } from 'hast';
-import { toJsxRuntime, type Components } from 'hast-util-to-jsx-runtime';
+// each element already dressed with its class, and `treeElements` turns such a tree into plain
+// elements, with no component to run for any of them. The page and the workers both format through
+// it; texts of the common kinds take the quicker parse (commonTree).
+import type { Element, Nodes, Parents, Root } from 'hast';
+import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
 import { urlAttributes } from 'html-url-attributes';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import type { ReactElement } from 'react';
@@ -30,13 +31,82 @@ function createProcessor() {
   return unified().use(remarkParse).use(remarkGfm).use(remarkRehype, { allowDangerousHtml: true }).use(sharedHighlight);
 }
 
-/** The finished tree of one text: raw HTML kept as text, unsafe URLs emptied, no positions. */
+/** The class that carries the style record of an element kind (`markdownStyleSheet` holds the rules). */
+export const classOf = (kind: string) => `md-${kind}`;
+const STYLED = new Set([
+  'h1',
+  'h2',
+  'h3',
+  'p',
+  'ul',
+  'ol',
+  'li',
+  'blockquote',
+  'table',
+  'thead',
+  'tbody',
+  'tr',
+  'th',
+  'td',
+  'a',
+  'strong',
+  'em',
+  'del',
+  'hr',
+  'code',
+]);
+
+/** The language a code element names through its "language-<name>" class, if any. */
+export function languageOf(className: unknown): string | undefined {
+  const list = Array.isArray(className) ? className : typeof className === 'string' ? className.split(/\s+/) : [];
+  for (const c of list) {
+    if (typeof c === 'string' && c.startsWith('language-')) return c.slice('language-'.length);
+  }
+  return undefined;
+}
+
+function addClass(node: Element, kind: string): void {
+  const own = node.properties.className;
+  node.properties.className = [...(Array.isArray(own) ? own : typeof own === 'string' ? [own] : []), classOf(kind)];
+}
+
+/** A code block in its box, under a header naming its language. */
+function codeBox(pre: Element): Element {
+  const code = pre.children.find((c): c is Element => c.type === 'element' && c.tagName === 'code');
+  const label = languageOf(code?.properties.className) ?? 'text';
+  addClass(pre, 'pre');
+  const header: Element = {
+    type: 'element',
+    tagName: 'div',
+    properties: { className: [classOf('code-header')] },
+    children: [{ type: 'text', value: label }],
+  };
+  return { type: 'element', tagName: 'div', properties: { className: [classOf('code-box')], dataCodeBox: '' }, children: [header, pre] };
+}
+
+// Each element is given its class, links open outside the page, and code blocks get their box here,
+// in the tree, so that the page builds plain elements and no component runs for any of them.
+function dress(node: Element, parent: Parents, index: number): void {
+  if (STYLED.has(node.tagName)) addClass(node, node.tagName);
+  if (node.tagName === 'a') {
+    node.properties.target = '_blank';
+    node.properties.rel = ['noopener', 'noreferrer'];
+  } else if (node.tagName === 'pre') {
+    parent.children[index] = codeBox(node);
+  }
+}
+
+/** The finished tree of one text: raw HTML kept as text, unsafe URLs emptied, no positions, dressed. */
 export function markdownTree(text: string): Root {
   processor ??= createProcessor();
   const file = new VFile();
   file.value = text;
   const common = commonTree(text);
-  const tree = common ? (sharedHighlight()(common, file), common) : (processor.runSync(processor.parse(file), file) as Root);
+  return finishTree(common ? (sharedHighlight()(common, file), common) : (processor.runSync(processor.parse(file), file) as Root));
+}
+
+/** What both parses leave to be done to their tree, in one pass. */
+export function finishTree(tree: Root): Root {
   visit(tree, (node: Nodes, index, parent) => {
     delete node.position;
     if (node.type === 'raw' && parent && typeof index === 'number') {
@@ -52,6 +122,7 @@ export function markdownTree(text: string): Root {
           }
         }
       }
+      if (parent && typeof index === 'number') dress(node, parent, index);
     }
     return undefined;
   });
@@ -70,14 +141,6 @@ export function elementCount(tree: Root, limit = Infinity): number {
   return count;
 }
 
-export function treeElements(tree: Root, components: Components): ReactElement {
-  return toJsxRuntime(tree, {
-    Fragment,
-    components,
-    ignoreInvalidStyle: true,
-    jsx,
-    jsxs,
-    passKeys: true,
-    passNode: true,
-  }) as ReactElement;
+export function treeElements(tree: Root): ReactElement {
+  return toJsxRuntime(tree, { Fragment, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true }) as ReactElement;
 }
