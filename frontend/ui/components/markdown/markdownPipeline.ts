@@ -33,31 +33,10 @@ function createProcessor() {
 
 /** The class that carries the style record of an element kind (`markdownStyleSheet` holds the rules). */
 export const classOf = (kind: string) => `md-${kind}`;
-const STYLED = new Set([
-  'h1',
-  'h2',
-  'h3',
-  'p',
-  'ul',
-  'ol',
-  'li',
-  'blockquote',
-  'table',
-  'thead',
-  'tbody',
-  'tr',
-  'th',
-  'td',
-  'a',
-  'strong',
-  'em',
-  'del',
-  'hr',
-  'code',
-]);
+const STYLED = new Set('h1 h2 h3 p ul ol li blockquote table thead tbody tr th td a strong em del hr code'.split(' '));
 
 /** The language a code element names through its "language-<name>" class, if any. */
-export function languageOf(className: unknown): string | undefined {
+function languageOf(className: unknown): string | undefined {
   const list = Array.isArray(className) ? className : typeof className === 'string' ? className.split(/\s+/) : [];
   for (const c of list) {
     if (typeof c === 'string' && c.startsWith('language-')) return c.slice('language-'.length);
