@@ -1,11 +1,11 @@
 import '../../testing';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { elementCount, markdownTree } from './markdownPipeline';
-import { elementsOfTree, renderBlock } from './MarkdownRenderer';
+import { elementCount, markdownTree, treeElements } from './markdownPipeline';
+import { renderBlock } from './MarkdownRenderer';
 
 // What the worker posts back crosses a structured clone; the page turns the copy into elements.
-const viaWorker = (text: string) => renderToStaticMarkup(elementsOfTree(structuredClone(markdownTree(text))));
+const viaWorker = (text: string) => renderToStaticMarkup(treeElements(structuredClone(markdownTree(text))));
 const onPage = (text: string) => renderToStaticMarkup(<>{renderBlock(text)}</>);
 
 describe('Markdown formatted off the page equals the page’s own', () => {

@@ -31,9 +31,35 @@ function createProcessor() {
   return unified().use(remarkParse).use(remarkGfm).use(remarkRehype, { allowDangerousHtml: true }).use(sharedHighlight);
 }
 
+// Elements that take their class from their tag; a code block's box, header and pre are dressed apart.
+const STYLED_TAGS = [
+  'h1',
+  'h2',
+  'h3',
+  'p',
+  'ul',
+  'ol',
+  'li',
+  'blockquote',
+  'table',
+  'thead',
+  'tbody',
+  'tr',
+  'th',
+  'td',
+  'a',
+  'strong',
+  'em',
+  'del',
+  'hr',
+  'code',
+] as const;
+const STYLED = new Set<string>(STYLED_TAGS);
+/** Every kind of element that carries a style record through its class. */
+export type StyledKind = (typeof STYLED_TAGS)[number] | 'code-box' | 'code-header' | 'pre';
+
 /** The class that carries the style record of an element kind (`markdownStyleSheet` holds the rules). */
-export const classOf = (kind: string) => `md-${kind}`;
-const STYLED = new Set('h1 h2 h3 p ul ol li blockquote table thead tbody tr th td a strong em del hr code'.split(' '));
+export const classOf = (kind: StyledKind) => `md-${kind}`;
 
 /** The language a code element names through its "language-<name>" class, if any. */
 function languageOf(className: unknown): string | undefined {
@@ -44,7 +70,7 @@ function languageOf(className: unknown): string | undefined {
   return undefined;
 }
 
-function addClass(node: Element, kind: string): void {
+function addClass(node: Element, kind: StyledKind): void {
   const own = node.properties.className;
   node.properties.className = [...(Array.isArray(own) ? own : typeof own === 'string' ? [own] : []), classOf(kind)];
 }
@@ -66,7 +92,7 @@ function codeBox(pre: Element): Element {
 // Each element is given its class, links open outside the page, and code blocks get their box here,
 // in the tree, so that the page builds plain elements and no component runs for any of them.
 function dress(node: Element, parent: Parents, index: number): void {
-  if (STYLED.has(node.tagName)) addClass(node, node.tagName);
+  if (STYLED.has(node.tagName)) addClass(node, node.tagName as StyledKind);
   if (node.tagName === 'a') {
     node.properties.target = '_blank';
     node.properties.rel = ['noopener', 'noreferrer'];
