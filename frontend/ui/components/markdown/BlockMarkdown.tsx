@@ -121,9 +121,6 @@ export interface BlockMarkdownProps {
   progressive?: boolean;
 }
 
-/** Shown as a group waits: plain text, or not yet (with every group after it). */
-const HELD = Symbol('held');
-
 export function BlockMarkdown({ content, renderBlock, formatAhead, progressive = false }: BlockMarkdownProps) {
   const [, setTick] = useState(0);
   // What each position showed formatted last time: those cost nothing to show again.
@@ -146,8 +143,9 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   let parsed = false;
   let pending = false;
   let liveTail = false;
+  // The first group held back: it and every group after it are not shown yet.
   let held = blocks.length;
-  const nodes = blocks.map((text, i): ReactNode | typeof HELD => {
+  const nodes = blocks.map((text, i) => {
     let node = cache.get(text);
     const fresh = shown.current[i] !== text;
     if (node === undefined) {
@@ -190,14 +188,14 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
     }
     if (i >= held) {
       pending = true;
-      return HELD;
+      return undefined;
     }
     if (node === undefined && !liveTail) pending = true;
     else if (fresh) mounted += text.length;
     return node;
   });
   /* eslint-enable react-hooks/refs, react-hooks/purity, react-hooks/immutability */
-  const nowShown = blocks.map((text, i) => (nodes[i] === undefined || nodes[i] === HELD ? undefined : text));
+  const nowShown = blocks.map((text, i) => (nodes[i] === undefined ? undefined : text));
   useEffect(() => {
     shown.current = nowShown;
     visible.current = held;
@@ -213,7 +211,7 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   return (
     <>
       {blocks.slice(0, held).map((text, i) => (
-        <Block key={i} text={text} node={nodes[i] as ReactNode | undefined} />
+        <Block key={i} text={text} node={nodes[i]} />
       ))}
     </>
   );
