@@ -26,9 +26,30 @@ export function sharedHighlight() {
   return highlightTransformer;
 }
 
+/** Whether a tree holds a code block, the only thing the highlighter changes. */
+function hasCodeBlock(tree: Root): boolean {
+  const stack: Nodes[] = [tree];
+  while (stack.length > 0) {
+    const node = stack.pop()!;
+    if (node.type === 'element' && node.tagName === 'pre') return true;
+    if ('children' in node) for (const child of node.children) stack.push(child);
+  }
+  return false;
+}
+
+// Registering the grammars costs a first text tens of milliseconds: a page whose texts hold no
+// code block (a user's message, a short reply) never pays it.
+function highlight(tree: Root, file: VFile): void {
+  if (hasCodeBlock(tree)) sharedHighlight()(tree, file);
+}
+
 let processor: ReturnType<typeof createProcessor> | undefined;
 function createProcessor() {
-  return unified().use(remarkParse).use(remarkGfm).use(remarkRehype, { allowDangerousHtml: true }).use(sharedHighlight);
+  return unified()
+    .use(remarkParse)
+    .use(remarkGfm)
+    .use(remarkRehype, { allowDangerousHtml: true })
+    .use(() => highlight);
 }
 
 // Elements that take their class from their tag; a code block's box, header and pre are dressed apart.
@@ -107,7 +128,9 @@ export function markdownTree(text: string): Root {
   const file = new VFile();
   file.value = text;
   const common = commonTree(text);
-  return finishTree(common ? (sharedHighlight()(common, file), common) : (processor.runSync(processor.parse(file), file) as Root));
+  if (!common) return finishTree(processor.runSync(processor.parse(file), file) as Root);
+  highlight(common, file);
+  return finishTree(common);
 }
 
 /** What both parses leave to be done to their tree, in one pass. */
