@@ -14,7 +14,7 @@ import remarkGfm from 'remark-gfm';
 import remarkParse from 'remark-parse';
 import remarkRehype from 'remark-rehype';
 import { unified } from 'unified';
-import { visit } from 'unist-util-visit';
+import { EXIT, visit } from 'unist-util-visit';
 import { VFile } from 'vfile';
 import { commonTree } from './commonTree';
 
@@ -28,13 +28,12 @@ export function sharedHighlight() {
 
 /** Whether a tree holds a code block, the only thing the highlighter changes. */
 function hasCodeBlock(tree: Root): boolean {
-  const stack: Nodes[] = [tree];
-  while (stack.length > 0) {
-    const node = stack.pop()!;
-    if (node.type === 'element' && node.tagName === 'pre') return true;
-    if ('children' in node) for (const child of node.children) stack.push(child);
-  }
-  return false;
+  let found = false;
+  visit(tree, { type: 'element', tagName: 'pre' }, () => {
+    found = true;
+    return EXIT;
+  });
+  return found;
 }
 
 // Registering the grammars costs a first text tens of milliseconds: a page whose texts hold no
