@@ -1,5 +1,6 @@
 // A conversation of 1,000 stored messages opens with only the rows near the viewport in the page,
-// scrolls to its oldest message and back, and still follows a new reply.
+// scrolls to its oldest message and back, and still follows a new reply; a long streamed reply is
+// laid out where the reader sees it as it will be once complete.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
@@ -34,13 +35,45 @@ function seed(providerUrl) {
   };
 }
 
+// Every kind of top-level part, many times over: far more than the window shows.
+const LONG_REPLY = Array.from({ length: 60 }, (_, i) =>
+  [
+    `## 第 ${i} 节`,
+    `正文带 **粗体**、\`行内代码\` 与 [链接](https://example.org/${i})，长一点的句子会换行。`.repeat(1 + (i % 3)),
+    '```js\nconst n = ' + i + ';\n```',
+    '- 紧凑一\n- 紧凑二',
+    '1. 松散一\n\n2. 松散二',
+    '> 引用里的段落\n>\n> 第二段',
+    '| 甲 | 乙 |\n|---|---|\n| 1 | 2 |',
+    '### 小节',
+    '---',
+  ].join('\n\n'),
+).join('\n\n');
+
+// Offsets within the reply of its top-level parts wholly in view, by index: the live reply's (null
+// until it has more parts than the window shows), or the stored one's once every part is laid out.
+const PARTS = `
+  const live = arguments[0];
+  const list = document.querySelector('[data-testid="message-list"]').getBoundingClientRect();
+  const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
+  const body = live ? document.querySelector('[data-testid="live-reply"] .markdown-body')
+    : !document.querySelector('[data-testid="live-reply"]') && rows[rows.length - 1]?.querySelector('.markdown-body');
+  if (!body) return null;
+  const parts = [...body.children];
+  if (live ? parts.length < 150 : !parts.every((e) => e.hasAttribute('data-laid'))) return null;
+  const top = body.getBoundingClientRect().top;
+  return parts.flatMap((e, i) => {
+    const r = e.getBoundingClientRect();
+    return r.top >= list.top && r.bottom <= list.bottom ? [[i, e.tagName, Math.round(r.top - top), Math.round(r.height)]] : [];
+  });`;
+
 const LIST_STATE = `
   const list = document.querySelector('[data-testid="message-list"]');
   const rows = [...list.querySelectorAll('[data-testid="message-row"]')];
   return { rows: rows.length, first: rows[0]?.textContent ?? '', last: rows[rows.length - 1]?.textContent ?? '',
            fromBottom: list.scrollHeight - list.scrollTop - list.clientHeight, top: list.scrollTop };`;
 
-test('a 1,000-message conversation opens, scrolls to its oldest message and back, and follows a new reply', async () => {
+test('a 1,000-message conversation opens, scrolls to its oldest message and back, follows a new reply, and lays a long one out as it streams', async () => {
   const provider = await startFakeProvider();
   provider.setHandler(() => ({ ...answer({ content: '新的回复：**完成**。', deltas: 10, chunks: 10 }), delayMs: 20 }));
   const p = await startProgram({ name: 'long-conversation', files: seed(provider.url) });
@@ -80,6 +113,20 @@ test('a 1,000-message conversation opens, scrolls to its oldest message and back
       return live.length === 0 && s.last.includes('新的回复：完成。') && s.fromBottom < 100 ? s : null;
     });
     assert.ok(followed.rows < 100, `rows in the page after the reply: ${followed.rows}`);
+
+    // A long reply in a new conversation grows below the reader: the parts in view while it
+    // streams sit where they sit once it is complete and all its parts are laid out.
+    provider.setHandler(() => ({ ...answer({ content: LONG_REPLY, deltas: 300, chunks: 300 }), delayMs: 5 }));
+    await driver.executeScript('arguments[0].click();', await driver.findElement(By.xpath("//button[contains(., '新建')]")));
+    const fresh = await p.waitFor(By.css('textarea'));
+    await driver.wait(() => fresh.isEnabled(), 5000);
+    await fresh.sendKeys('长回答', Key.ENTER);
+    const during = await waitUntil('a long live reply', () => driver.executeScript(PARTS, true), 30000);
+    const after = await waitUntil('the stored reply laid out', () => driver.executeScript(PARTS, false), 30000);
+    const kinds = new Set(during.map((d) => d[1]));
+    assert.ok(['H2', 'P', 'DIV', 'UL', 'OL'].every((k) => kinds.has(k)), [...kinds].join());
+    const shownAfter = new Map(after.map((a) => [a[0], a]));
+    for (const part of during) assert.deepEqual(shownAfter.get(part[0]) ?? part, part, `part ${part[0]} (${part[1]})`);
   } finally {
     await p.screenshot();
     await p.stop();

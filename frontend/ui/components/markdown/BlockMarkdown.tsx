@@ -119,9 +119,11 @@ export interface BlockMarkdownProps {
   formatAhead?: BlockFormatter;
   /** A text still arriving: a render formats less on the page, and its last group waits as plain text. */
   progressive?: boolean;
+  /** Called after a render that shows the whole of a text no longer arriving. */
+  onComplete?: () => void;
 }
 
-export function BlockMarkdown({ content, renderBlock, formatAhead, progressive = false }: BlockMarkdownProps) {
+export function BlockMarkdown({ content, renderBlock, formatAhead, progressive = false, onComplete }: BlockMarkdownProps) {
   const [, setTick] = useState(0);
   // What each position showed formatted last time: those cost nothing to show again.
   const shown = useRef<Array<string | undefined>>([]);
@@ -203,7 +205,10 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
 
   // Show what is left in the coming frames.
   useEffect(() => {
-    if (!pending) return;
+    if (!pending) {
+      if (!progressive) onComplete?.();
+      return;
+    }
     return nextFrame(() => setTick((t) => t + 1));
   });
 

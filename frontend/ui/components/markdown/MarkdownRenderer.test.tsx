@@ -1,5 +1,5 @@
 import '../../testing';
-import { render } from '@testing-library/react';
+import { render, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { MarkdownRenderer } from './MarkdownRenderer';
 
@@ -119,5 +119,30 @@ describe('MarkdownRenderer elements', () => {
     expect(root.children).toHaveLength(0);
     expect(root.style.fontSize).toBe('12px');
     expect(root.style.lineHeight).toBe('1.6');
+  });
+});
+
+describe('MarkdownRenderer layout of a streamed text', () => {
+  const text = Array.from(
+    { length: 30 },
+    (_, i) => `## part ${i}\n\n${'word '.repeat(80)}\n\n- a\n- b\n\n\`\`\`js\nlet x = ${i};\n\`\`\``,
+  ).join('\n\n');
+  const laid = (root: Element) => Array.from(root.children).filter((e) => e.hasAttribute('data-laid')).length;
+
+  it('defers its parts while it streams and lays every part out once it is complete; other texts are untouched', async () => {
+    const { container, rerender } = render(<MarkdownRenderer content={text.slice(0, 2000)} live />);
+    const root = container.firstElementChild!;
+    expect(root.classList.contains('md-deferred')).toBe(true);
+    expect(laid(root)).toBe(0);
+    rerender(<MarkdownRenderer content={text} />);
+    // The whole text shows, then every one of its parts is laid out.
+    await waitFor(() => expect(root.children.length).toBeGreaterThan(100));
+    await waitFor(() => expect(laid(root)).toBe(root.children.length));
+    expect(root.classList.contains('md-deferred')).toBe(true);
+
+    const stored = render(<MarkdownRenderer content={text} />).container.firstElementChild!;
+    await waitFor(() => expect(stored.children.length).toBe(root.children.length));
+    expect(stored.classList.contains('md-deferred')).toBe(false);
+    expect(laid(stored)).toBe(0);
   });
 });

@@ -6,6 +6,7 @@ import { BlockMarkdown, type BlockFormatter } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
 import { classOf, markdownTree, treeElements, type StyledKind } from './markdownPipeline';
 import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
+import { DEFERRED_RULE, useDeferredLayout } from './deferredLayout';
 
 export interface MarkdownRendererProps {
   content: string;
@@ -49,6 +50,7 @@ export function markdownStyleSheet(): string {
   };
   return (Object.entries(records) as Array<[StyledKind, CSSProperties]>)
     .map(([kind, record]) => `.${classOf(kind)} { ${cssDeclarations(record)} }`)
+    .concat(DEFERRED_RULE)
     .join('\n');
 }
 
@@ -70,13 +72,15 @@ const formatAhead: BlockFormatter = (text) =>
 function MarkdownRendererImpl({ content, style, live = false }: MarkdownRendererProps) {
   ensureStyleSheet();
   const container = styleFactory.createMarkdownStyles().container;
+  const { body, className, onComplete } = useDeferredLayout(live);
   return (
-    <div style={{ ...container, ...style }} className="markdown-body">
+    <div ref={body} style={{ ...container, ...style }} className={className ? `markdown-body ${className}` : 'markdown-body'}>
       <BlockMarkdown
         content={content}
         renderBlock={renderBlock}
         formatAhead={workersAvailable() ? formatAhead : undefined}
         progressive={live}
+        onComplete={onComplete}
       />
     </div>
   );
