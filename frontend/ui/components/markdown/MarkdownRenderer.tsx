@@ -5,7 +5,8 @@ import { cssDeclarations } from '../../styles/cssText';
 import { BlockMarkdown, type BlockFormatter } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
 import { classOf, markdownTree, treeElements, type StyledKind } from './markdownPipeline';
-import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
+import { treeFromWorker, warmUpWorkers, workersAvailable } from './markdownWorkerClient';
+import { warmUpFonts } from './fontWarmUp';
 import { DEFERRED_RULE, useDeferredLayout } from './deferredLayout';
 
 export interface MarkdownRendererProps {
@@ -60,6 +61,13 @@ function ensureStyleSheet(): void {
   el.id = STYLE_SHEET_ID;
   el.textContent = markdownStyleSheet();
   document.head.appendChild(el);
+}
+
+/** Starts what the first reply's formatting needs, its workers and its fonts, while the user writes. */
+export function warmUpFormatting(): void {
+  warmUpWorkers();
+  ensureStyleSheet();
+  warmUpFonts(cssDeclarations(styleFactory.createMarkdownStyles().container));
 }
 
 // One block's elements, made without mounting a component, so they can be kept and shown again
