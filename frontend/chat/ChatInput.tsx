@@ -5,7 +5,7 @@ import { styleFactory } from '../ui/styles/StyleFactory';
 import { themeService } from '../ui/theme/ThemeService';
 import { Icon } from '../ui/components/base/Icon';
 import { isComposingKey } from '../ui/components/base/imeComposition';
-import { warmUpFormatting } from '../ui/components/markdown/MarkdownRenderer';
+import { warmUpReply } from './warmUpReply';
 
 export interface ChatInputProps {
   onSend: (text: string) => void;
@@ -43,8 +43,7 @@ function ChatInputImpl({ onSend, onStop, sending = false }: ChatInputProps) {
               value={text}
               disabled={!activeConversationId || busy}
               onChange={(e) => {
-                // A reply is likely on its way: its formatting gets ready while the user writes.
-                warmUpFormatting();
+                warmUpReply();
                 setText(e.target.value);
               }}
               onKeyDown={(e) => {

@@ -11,6 +11,16 @@ import {
 import { getModelDisplayInfo } from './modelDisplay';
 import { sessionCounter, sessionSummary } from './panelTexts';
 
+/** A piece of text in each size and weight the panel shows, for finding their fonts ahead of the first reply. */
+export const PANEL_FONT_PIECES = [
+  '<div style="font-size: 12px">[等待中] 等待协作开始...</div>',
+  '<div style="font-size: 11px">主模型 输出最终结果，协作完成</div>',
+  '<div style="font-size: 10px">1/2 事件 0.1s</div>',
+  '<div style="font-size: 10px; font-weight: 600">1 子模型</div>',
+  '<div style="font-size: 11px; font-weight: 500">正在调用子模型 model</div>',
+  '<div style="font-size: 9px">主 M</div>',
+];
+
 const ellipsis: CSSProperties = { overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' };
 
 function ModelMark({ modelName }: { modelName: string }) {

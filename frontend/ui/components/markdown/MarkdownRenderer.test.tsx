@@ -1,7 +1,7 @@
 import '../../testing';
 import { render, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { MarkdownRenderer } from './MarkdownRenderer';
+import { MarkdownRenderer, markdownFontPieces, markdownStyleSheet } from './MarkdownRenderer';
 
 function md(content: string) {
   return render(<MarkdownRenderer content={content} />).container.firstElementChild as HTMLElement;
@@ -144,5 +144,20 @@ describe('MarkdownRenderer layout of a streamed text', () => {
     await waitFor(() => expect(stored.children.length).toBe(root.children.length));
     expect(stored.classList.contains('md-deferred')).toBe(false);
     expect(laid(stored)).toBe(0);
+  });
+});
+
+describe('markdownFontPieces', () => {
+  it('dresses its pieces only in classes the style sheet styles, in a Markdown container', () => {
+    const host = document.createElement('div');
+    host.innerHTML = markdownFontPieces().join('');
+    const used = new Set(
+      Array.from(host.querySelectorAll('[class]')).flatMap((el) => Array.from(el.classList).filter((n) => n.startsWith('md-'))),
+    );
+    expect(used.size).toBeGreaterThan(15);
+    const sheet = markdownStyleSheet();
+    for (const name of used) expect(sheet).toContain(`.${name} {`);
+    for (const piece of host.children) expect(piece.classList.contains('markdown-body')).toBe(true);
+    expect((host.firstElementChild as HTMLElement).style.fontSize).toBe('16px');
   });
 });

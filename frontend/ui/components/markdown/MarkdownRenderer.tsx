@@ -5,8 +5,7 @@ import { cssDeclarations } from '../../styles/cssText';
 import { BlockMarkdown, type BlockFormatter } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
 import { classOf, markdownTree, treeElements, type StyledKind } from './markdownPipeline';
-import { treeFromWorker, warmUpWorkers, workersAvailable } from './markdownWorkerClient';
-import { warmUpFonts } from './fontWarmUp';
+import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
 import { DEFERRED_RULE, useDeferredLayout } from './deferredLayout';
 
 export interface MarkdownRendererProps {
@@ -63,11 +62,28 @@ function ensureStyleSheet(): void {
   document.head.appendChild(el);
 }
 
-/** Starts what the first reply's formatting needs, its workers and its fonts, while the user writes. */
-export function warmUpFormatting(): void {
-  warmUpWorkers();
+// One small piece of each kind of formatted text, Chinese and Latin, in a Markdown container.
+const c = (kind: StyledKind) => classOf(kind);
+const FONT_PIECES = [
+  `<h1 class="${c('h1')}">标题 Title</h1>`,
+  `<h2 class="${c('h2')}">标题 Title</h2>`,
+  `<h3 class="${c('h3')}">标题 Title</h3>`,
+  `<p class="${c('p')}">正文 Text <a class="${c('a')}">链接 link</a> <del class="${c('del')}">删除 del</del></p>`,
+  `<p class="${c('p')}"><strong class="${c('strong')}">粗体 bold</strong> <em class="${c('em')}">斜体 italic</em></p>`,
+  `<p class="${c('p')}"><code class="${c('code')}">代码 code</code></p>`,
+  `<blockquote class="${c('blockquote')}"><p class="${c('p')}">引用 quote</p></blockquote>`,
+  `<table class="${c('table')}"><thead class="${c('thead')}"><tr class="${c('tr')}"><th class="${c('th')}">表头 th</th></tr></thead>` +
+    `<tbody class="${c('tbody')}"><tr class="${c('tr')}"><td class="${c('td')}">单元 td</td></tr></tbody></table>`,
+  `<div class="${c('code-box')}"><div class="${c('code-header')}">js</div><pre class="${c('pre')}"><code class="hljs">` +
+    '<span class="hljs-comment">// 注释 comment</span> <span class="hljs-keyword">const</span> a = ' +
+    '<span class="hljs-string">"字符串"</span> + <span class="hljs-number">1</span>;</code></pre></div>',
+];
+
+/** The font pieces, each in a Markdown container, for `warmUpFonts`. */
+export function markdownFontPieces(): string[] {
   ensureStyleSheet();
-  warmUpFonts(cssDeclarations(styleFactory.createMarkdownStyles().container));
+  const container = cssDeclarations(styleFactory.createMarkdownStyles().container).replace(/"/g, '&quot;');
+  return FONT_PIECES.map((piece) => `<div class="markdown-body" style="${container}">${piece}</div>`);
 }
 
 // One block's elements, made without mounting a component, so they can be kept and shown again
