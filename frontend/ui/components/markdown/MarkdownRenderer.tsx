@@ -79,7 +79,7 @@ const FONT_PIECES = [
     '<span class="hljs-string">"字符串"</span> + <span class="hljs-number">1</span>;</code></pre></div>',
 ];
 
-/** The font pieces, each in a Markdown container, for `warmUpFonts`. */
+/** The font pieces, each in a Markdown container, for `warmUpFonts`; puts the style sheet of their classes in the page. */
 export function markdownFontPieces(): string[] {
   ensureStyleSheet();
   const container = cssDeclarations(styleFactory.createMarkdownStyles().container).replace(/"/g, '&quot;');

@@ -10,7 +10,8 @@ export const LAID_ATTR = 'data-laid';
 const STEP_CHARS = 2_000;
 
 /** The rule behind DEFERRED_CLASS. Only parts whose containment changes nothing in their own layout
- *  take it: lists and quotes would no longer let their children's margins collapse through them. */
+ *  take it: lists and quotes would no longer let their children's margins collapse through them, and
+ *  a table wider than the reply would be clipped. */
 export const DEFERRED_RULE =
   `.${DEFERRED_CLASS} > :is(p, h1, h2, h3, h4, h5, h6, hr, .${classOf('code-box')}):not([${LAID_ATTR}]) ` +
   '{ content-visibility: auto; contain-intrinsic-size: auto 3em; }';
