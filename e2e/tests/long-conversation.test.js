@@ -126,7 +126,7 @@ test('a 1,000-message conversation opens, scrolls to its oldest message and back
     const kinds = new Set(during.map((d) => d[1]));
     assert.ok(['H2', 'P', 'DIV', 'UL', 'OL'].every((k) => kinds.has(k)), [...kinds].join());
     const shownAfter = new Map(after.map((a) => [a[0], a]));
-    for (const part of during) assert.deepEqual(shownAfter.get(part[0]) ?? part, part, `part ${part[0]} (${part[1]})`);
+    for (const part of during) assert.deepEqual(shownAfter.get(part[0]), part, `part ${part[0]} (${part[1]})`);
   } finally {
     await p.screenshot();
     await p.stop();
