@@ -3,9 +3,9 @@ import { nextFrame } from '../../../data/utils/nextFrame';
 import { classOf } from './markdownPipeline';
 
 /** Class of a text's container whose top-level parts are laid out only near the viewport. */
-export const DEFERRED_CLASS = 'md-deferred';
+const DEFERRED_CLASS = 'md-deferred';
 /** Marks a part of such a text that is laid out like any other from then on. */
-export const LAID_ATTR = 'data-laid';
+const LAID_ATTR = 'data-laid';
 /** Text whose parts are given their layout per frame once the stream is over. */
 const STEP_CHARS = 2_000;
 
