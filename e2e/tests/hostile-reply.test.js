@@ -1,9 +1,13 @@
 // A reply of 450 nested list levels, stored and live: the page keeps drawing frames while it shows
-// the reply, which stands as plain text (formatting it would hold the page for many seconds).
+// the reply, which stands as plain text (formatting it would hold the page for many seconds). A reply
+// that goes on past the answer limit: reading stops there, the run fails, and what came is kept.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { startProgram } from '../harness.js';
+import { waitUntil } from '../waitUntil.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
 const DEVICE = `${Date.now().toString(36)}-e2ehost1`;
@@ -52,7 +56,7 @@ const WATCH = `
   };
   requestAnimationFrame(tick);`;
 
-test('a reply of 450 nested list levels shows as plain text while the page keeps drawing frames, stored and live', async () => {
+test('a reply of 450 nested list levels shows as plain text while the page keeps drawing frames, stored and live; a reply past the limit stops there', async () => {
   const provider = await startFakeProvider();
   provider.setHandler(() => answer({ content: nested('流式的回复'), deltas: 400, chunks: 400 }));
   const p = await startProgram({ name: 'hostile-reply', files: seed(provider.url) });
@@ -69,6 +73,35 @@ test('a reply of 450 nested list levels shows as plain text while the page keeps
     const live = driver.executeAsyncScript(WATCH, '流式的回复');
     await input.sendKeys('再来', Key.ENTER);
     seen.push(['live', await live]);
+
+    // A provider that goes on past the answer limit (the tail would come after it).
+    const LIMIT = 1_000_000;
+    const line = 'word word word word word\n';
+    provider.setHandler(() => answer({ content: line.repeat(Math.ceil((LIMIT * 1.1) / line.length)) + '超限之后', deltas: 600, chunks: 600 }));
+    await driver.wait(() => input.isEnabled(), 10000);
+    await input.sendKeys('很长', Key.ENTER);
+    const file = path.join(p.dataDir, `user_${DEVICE}/chat/messages/${CONV}/messages.json`);
+    // The reply as far as it came (up to the read that went past the limit), then the error reply.
+    const [kept, failure] = await waitUntil(
+      'the reply and the error reply stored',
+      () => {
+        const messages = JSON.parse(readFileSync(file, 'utf8'));
+        return messages.length === 7 ? messages.slice(5).map((m) => `${m.role}: ${m.content}`) : null;
+      },
+      90000,
+    );
+    assert.ok(kept.startsWith(`assistant: ${line}`) && kept.length > LIMIT * 0.9 && kept.length < LIMIT * 1.2, `stored ${kept.length} characters`);
+    assert.ok(!kept.includes('超限之后'));
+    assert.match(failure, new RegExp(`^assistant: .*Model answer exceeded ${LIMIT} characters`, 's'));
+    const panel = await waitUntil('the run failed', async () => {
+      const text = await driver.executeScript(`
+        const list = document.querySelector('[data-testid="message-list"]');
+        list.scrollTop = list.scrollHeight;
+        const ps = document.querySelectorAll('[data-testid="collaboration-panel"]');
+        return ps[ps.length - 1]?.textContent ?? null;`);
+      return text?.includes('协作失败') ? text : null;
+    });
+    assert.match(panel, new RegExp(`协作失败：Model answer exceeded ${LIMIT} characters`));
 
     for (const [mode, r] of seen) {
       console.log(`${mode}: longest frame gap ${Math.round(r.maxGap)} ms`);

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { ModelCaller } from './ModelCaller';
+import { MAX_ANSWER_CHARS, ModelCaller } from './ModelCaller';
+import { MAX_LINE_CHARS } from './sseLines';
 import { buildCompletionUrl, redirectRefusal } from './AIService';
 import { INCOMPLETE_MODEL_ERROR } from './AIOrchestrationService';
 import { answer, answerEvents, errorReply, sseText, splitBytes, startFakeProvider, type FakeProvider } from '../testing/fakeProvider.mjs';
@@ -263,6 +264,47 @@ describe('stream parsing', () => {
     const text = new TextDecoder().decode(Buffer.concat(got));
     expect(text).toContain('data: [DONE]');
     expect(text).toBe(new TextDecoder().decode(Buffer.concat(answer({ content: 'forwarded 文本', chunks: 9 }).chunks!)));
+  });
+
+  // A provider that never stops: the same piece again at every read, until the reader cancels.
+  function endless(piece: string) {
+    const bytes = new TextEncoder().encode(piece);
+    const seen = { reads: 0, cancelled: false };
+    const body = new ReadableStream<Uint8Array>({
+      pull(c) {
+        seen.reads++;
+        c.enqueue(bytes);
+      },
+      cancel() {
+        seen.cancelled = true;
+      },
+    });
+    return { body, seen };
+  }
+
+  it.each([
+    ['text', { content: 'x'.repeat(10_000) }],
+    ['reasoning', { reasoning_content: 'x'.repeat(10_000) }],
+    ['tool-call arguments', { tool_calls: [{ index: 0, function: { name: 'f', arguments: 'x'.repeat(10_000) } }] }],
+  ])('stops reading an answer whose %s goes past the answer limit', async (_label, delta) => {
+    const { body, seen } = endless(`data: ${JSON.stringify({ choices: [{ delta }] })}\n\n`);
+    let shown = 0;
+    const err = await ModelCaller.parseStreamResponse(
+      body,
+      (t) => (shown = t.length),
+      (t) => (shown = t.length),
+    ).catch((e: Error) => e);
+    expect((err as Error).message).toBe(`Model answer exceeded ${MAX_ANSWER_CHARS} characters`);
+    expect(seen.cancelled).toBe(true);
+    expect(shown).toBeLessThanOrEqual(MAX_ANSWER_CHARS);
+    expect(seen.reads).toBeLessThan(MAX_ANSWER_CHARS / 10_000 + 5);
+  });
+
+  it('stops reading a line that never ends', async () => {
+    const { body, seen } = endless('x'.repeat(100_000));
+    const err = await ModelCaller.parseStreamResponse(body).catch((e: Error) => e);
+    expect((err as Error).message).toBe(`Model stream line exceeded ${MAX_LINE_CHARS} characters`);
+    expect(seen.cancelled).toBe(true);
   });
 
   it('throws when the response has no body', async () => {

@@ -19,6 +19,11 @@ export type ChunkSink = (chunk: Uint8Array) => void;
 
 const SNIPPET_LIMIT = 2000;
 
+/** Characters of one answer (its text, reasoning and tool-call arguments together) a stream may send:
+ *  far beyond any model's longest answer, and short of what would fill the page's memory. */
+export const MAX_ANSWER_CHARS = 1_000_000;
+export const ANSWER_TOO_LONG_ERROR = `Model answer exceeded ${MAX_ANSWER_CHARS} characters`;
+
 /** The provider's own words of an `error` member: its message, its text, or the member as JSON. */
 function providerErrorText(error: unknown): string {
   if (typeof error === 'string') return error;
@@ -36,12 +41,21 @@ interface ToolCallPart {
   function?: { name?: unknown; arguments?: unknown } | null;
 }
 
+/** Length of the arguments text a tool-call piece adds. */
+function argumentChars(part: unknown): number {
+  const args = (part as ToolCallPart | null)?.function?.arguments;
+  return typeof args === 'string' ? args.length : 0;
+}
+
 /** Accumulates one answer from its data payloads. */
 class AnswerAccumulator {
   content = '';
   reasoning = '';
   /** Set when the stream reported a failure instead of a chunk; reading ends there. */
   failure: string | null = null;
+  /** Set once the answer is longer than MAX_ANSWER_CHARS; reading ends there too. */
+  tooLong = false;
+  private chars = 0;
   private readonly calls = new Map<number, ToolCall>();
 
   constructor(
@@ -51,7 +65,7 @@ class AnswerAccumulator {
 
   handle(payloads: string[]): void {
     for (const payload of payloads) {
-      if (this.failure !== null) return;
+      if (this.failure !== null || this.tooLong) return;
       this.handleOne(payload);
     }
   }
@@ -67,17 +81,23 @@ class AnswerAccumulator {
     if (!Array.isArray(data.choices)) return;
     const delta = data.choices[0]?.delta;
     if (!delta || typeof delta !== 'object') return;
-    if (typeof delta.content === 'string' && delta.content) {
-      this.content += delta.content;
+    const text = typeof delta.content === 'string' ? delta.content : '';
+    const thought = typeof delta.reasoning_content === 'string' ? delta.reasoning_content : '';
+    const calls: unknown[] = Array.isArray(delta.tool_calls) ? delta.tool_calls : [];
+    this.chars += text.length + thought.length + calls.reduce<number>((n, part) => n + argumentChars(part), 0);
+    if (this.chars > MAX_ANSWER_CHARS) {
+      this.tooLong = true;
+      return;
+    }
+    if (text) {
+      this.content += text;
       this.onContent?.(this.content);
     }
-    if (typeof delta.reasoning_content === 'string' && delta.reasoning_content) {
-      this.reasoning += delta.reasoning_content;
+    if (thought) {
+      this.reasoning += thought;
       this.onReasoning?.(this.reasoning);
     }
-    if (Array.isArray(delta.tool_calls)) {
-      for (const part of delta.tool_calls) this.mergeToolCall(part);
-    }
+    for (const part of calls) this.mergeToolCall(part as ToolCallPart | null);
   }
 
   private mergeToolCall(part: ToolCallPart | null): void {
@@ -119,22 +139,33 @@ async function readStream(
     answer.handle(splitter.push(text));
   };
   const failed = () => new Error(`Model stream reported an error: ${maskSecret(answer.failure ?? '', secret)}`);
+  const ended = () => {
+    if (answer.tooLong) return new Error(ANSWER_TOO_LONG_ERROR);
+    return answer.failure !== null ? failed() : undefined;
+  };
   const pause = createYielder();
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
     sink?.(value);
-    take(decoder.decode(value, { stream: true }));
-    if (answer.failure !== null) {
+    let error: Error | undefined;
+    try {
+      take(decoder.decode(value, { stream: true }));
+      error = ended();
+    } catch (err) {
+      error = err as Error;
+    }
+    if (error) {
       reader.cancel().catch(() => undefined);
-      throw failed();
+      throw error;
     }
     const wait = pause();
     if (wait) await wait;
   }
   take(decoder.decode());
   answer.handle(splitter.flush());
-  if (answer.failure !== null) throw failed();
+  const error = ended();
+  if (error) throw error;
   // A successful status whose body holds no event stream is an error, not an empty reply.
   if (!splitter.sawDataLine) {
     throw new Error(`Model response contained no data: ${maskSecret(snippet.trim(), secret) || '(empty body)'}`);

@@ -1,5 +1,9 @@
 // Splits a server-sent-event byte stream into the payloads of its "data:" lines.
 
+/** Longest line kept while its end has not come: an event holds one answer's piece, far less. */
+export const MAX_LINE_CHARS = 8_000_000;
+export const LINE_TOO_LONG_ERROR = `Model stream line exceeded ${MAX_LINE_CHARS} characters`;
+
 /**
  * Feeds decoded text in, gets complete data payloads out. A line cut by a chunk
  * boundary is kept until its line feed arrives (or the stream ends).
@@ -13,9 +17,16 @@ export class SSELineSplitter {
   constructor(private readonly keepDone = false) {}
 
   push(text: string): string[] {
-    const combined = this.pending + text;
-    const lines = combined.split('\n');
+    // A line that comes in many pieces is only searched for its end in each new piece: searching
+    // all of it again for every piece would cost the square of its length.
+    if (!text.includes('\n')) {
+      this.pending += text;
+      if (this.pending.length > MAX_LINE_CHARS) throw new Error(LINE_TOO_LONG_ERROR);
+      return [];
+    }
+    const lines = (this.pending + text).split('\n');
     this.pending = lines.pop() ?? '';
+    if (this.pending.length > MAX_LINE_CHARS) throw new Error(LINE_TOO_LONG_ERROR);
     const payloads: string[] = [];
     for (const line of lines) this.take(line, payloads);
     return payloads;

@@ -1,7 +1,7 @@
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BlockMarkdown } from './BlockMarkdown';
-import { MAX_NESTING, MAX_PAGE_CHARS } from './markdownWeight';
+import { MAX_FORMATTED_CHARS, MAX_NESTING, MAX_PAGE_CHARS } from './markdownWeight';
 
 afterEach(cleanup);
 
@@ -236,6 +236,27 @@ describe('BlockMarkdown', () => {
       expect(formatAhead).toHaveBeenCalledTimes(1);
       expect(container.querySelector('article')?.textContent).toBe('L1');
       expect(renderBlock).not.toHaveBeenCalled();
+    });
+
+    it('a text past the formatted length shows its later groups as plain text, live and stored, and formats none of them', async () => {
+      const group = (i: number) => `g${i} ${'word '.repeat(2_000)}`;
+      const text = Array.from({ length: Math.ceil(MAX_FORMATTED_CHARS / 10_000) + 5 }, (_, i) => group(i)).join('\n\n');
+      const formatted = new Set<string>();
+      const renderBlock = (t: string) => (formatted.add(t.split(' ')[0]), (<article>{t.split(' ')[0]}</article>));
+      const formatAhead = (t: string) => Promise.resolve(renderBlock(t));
+      const props = { renderBlock, formatAhead };
+      const { container, rerender } = render(<BlockMarkdown content={text} {...props} progressive />);
+      rerender(<BlockMarkdown content={text} {...props} />);
+      const tags = (sel: string) => [...container.querySelectorAll(sel)].map((e) => e.textContent!.split(' ')[0]);
+      await waitFor(() => expect(tags('article').length + tags('p[data-plain-text]').length).toBe(text.split('\n\n').length), {
+        timeout: 5000,
+      });
+      const shownFormatted = tags('article');
+      const plain = tags('p[data-plain-text]');
+      expect(plain.length).toBeGreaterThan(3);
+      expect(shownFormatted.length * 10_000).toBeLessThanOrEqual(MAX_FORMATTED_CHARS + 10_010);
+      expect([...shownFormatted, ...plain]).toEqual(text.split('\n\n').map((g) => g.split(' ')[0]));
+      for (const tag of plain) expect(formatted.has(tag)).toBe(false);
     });
 
     it.each([

@@ -9,7 +9,7 @@
 // (for a moment at most), so the page lays each group out once rather than as text first.
 import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
 import { createGroupSplitter } from './markdownBlocks';
-import { plainBlock, weighMarkdown } from './markdownWeight';
+import { MAX_FORMATTED_CHARS, plainBlock, weighMarkdown } from './markdownWeight';
 import { nextFrame } from '../../../data/utils/nextFrame';
 
 export type BlockRenderer = (blockText: string) => ReactNode;
@@ -33,6 +33,8 @@ const SLICE_MS = 8;
 const HOLD_MS = 100;
 
 const caches = new WeakMap<BlockRenderer, Map<string, ReactNode>>();
+// Groups past MAX_FORMATTED_CHARS as plain text, kept apart: the same group elsewhere may be formatted.
+const plainCaches = new WeakMap<BlockRenderer, Map<string, ReactNode>>();
 
 /** The entry of `render` in a per-renderer table, made on first use. */
 function entryOf<T extends object>(table: WeakMap<BlockRenderer, T>, render: BlockRenderer, make: () => T): T {
@@ -147,10 +149,21 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   let liveTail = false;
   // The first group held back: it and every group after it are not shown yet.
   let held = blocks.length;
+  let offset = 0;
   const nodes = blocks.map((text, i) => {
-    let node = cache.get(text);
+    const beyond = offset > MAX_FORMATTED_CHARS;
+    offset += text.length;
+    let node = beyond ? undefined : cache.get(text);
     const fresh = shown.current[i] !== text;
-    if (node === undefined) {
+    if (beyond) {
+      const plain = entryOf(plainCaches, renderBlock, () => new Map());
+      node = plain.get(text);
+      if (node === undefined) {
+        node = plainBlock(text, true);
+        // A live text's last group is another text at every chunk.
+        if (!(progressive && i === blocks.length - 1)) remember(plain, text, node);
+      }
+    } else if (node === undefined) {
       // A live text's finished groups go off the page's thread, and so does the last one once a
       // streamed text is complete; any other finished text formats what its budget allows itself
       // and hands on the rest. No group is formatted twice.

@@ -18,9 +18,13 @@ export const DEFERRED_RULE =
 
 /** Gives every part of `body` not laid out yet its layout, a few per frame, from the top. */
 function layOutInSteps(body: HTMLElement): () => void {
+  // Each step goes on from where the last one stopped: a long reply has tens of thousands of parts.
+  let next = 0;
   let cancel = nextFrame(function step() {
     let chars = 0;
-    for (const part of Array.from(body.children)) {
+    const parts = body.children;
+    while (next < parts.length) {
+      const part = parts[next++];
       if (part.hasAttribute(LAID_ATTR)) continue;
       part.setAttribute(LAID_ATTR, '');
       chars += part.textContent?.length ?? 0;

@@ -13,6 +13,9 @@ export const MAX_TABLE_CELLS = 10_000;
 export const MAX_PAGE_CHARS = 60_000;
 /** A formatted group with more elements than this is shown as plain text. */
 export const MAX_ELEMENTS = 20_000;
+/** Characters of one text that are formatted: the groups after them are shown as plain text, for the
+ *  elements of a text many times longer than any model's answer would fill the page's memory. */
+export const MAX_FORMATTED_CHARS = 300_000;
 
 /** light: format anywhere; large: format only off the page's thread; heavy: never format. */
 export type Weight = 'light' | 'large' | 'heavy';
