@@ -1,6 +1,7 @@
 // A reply of 450 nested list levels, stored and live: the page keeps drawing frames while it shows
 // the reply, which stands as plain text (formatting it would hold the page for many seconds). A reply
-// that goes on past the answer limit: reading stops there, the run fails, and what came is kept.
+// that goes on past the answer limit, sent from the top of the conversation: the message is brought
+// into view, reading stops at the limit, the run fails, and what came is kept.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
@@ -78,8 +79,18 @@ test('a reply of 450 nested list levels shows as plain text while the page keeps
     const LIMIT = 1_000_000;
     const line = 'word word word word word\n';
     provider.setHandler(() => answer({ content: line.repeat(Math.ceil((LIMIT * 1.1) / line.length)) + '超限之后', deltas: 600, chunks: 600 }));
+    // Sent from the top of the conversation: the new message is brought into view all the same,
+    // through the tall rows of the lists on the way.
     await driver.wait(() => input.isEnabled(), 10000);
+    await driver.executeScript(`document.querySelector('[data-testid="message-list"]').scrollTop = 0;`);
     await input.sendKeys('很长', Key.ENTER);
+    await waitUntil('the new message in view', () =>
+      driver.executeScript(`
+        const box = document.querySelector('[data-testid="message-list"]').getBoundingClientRect();
+        const rows = [...document.querySelectorAll('[data-testid="message-row"][data-role="user"]')];
+        const r = rows.find((e) => e.textContent.includes('很长'))?.getBoundingClientRect();
+        return !!r && r.top >= box.top && r.bottom <= box.bottom;`),
+    );
     const file = path.join(p.dataDir, `user_${DEVICE}/chat/messages/${CONV}/messages.json`);
     // The reply as far as it came (up to the read that went past the limit), then the error reply.
     const [kept, failure] = await waitUntil(

@@ -55,6 +55,7 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
       style={isUser ? s.userMessageContainer : s.aiMessageContainer}
       data-testid="message-row"
       data-role={isUser ? 'user' : 'assistant'}
+      data-message-id={message.id}
       onMouseEnter={hover.onMouseEnter}
       onMouseLeave={hover.onMouseLeave}
     >

@@ -27,7 +27,7 @@ function MessageListImpl() {
     const last = groups[groups.length - 1];
     if (last?._shouldScrollOnRender && !scrolledFor.current.has(last.id)) {
       scrolledFor.current.add(last.id);
-      scrollToBottom('smooth');
+      scrollToBottom('smooth', last.id);
     }
   }, [groups, scrollToBottom]);
 

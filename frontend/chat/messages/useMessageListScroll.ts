@@ -1,6 +1,53 @@
-import { useCallback, useLayoutEffect, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 
 const NEAR_BOTTOM_PX = 100;
+/** Frames a glide may stand still before it is taken up again, how often it is, and for how long. */
+const STILL_FRAMES = 3;
+const MAX_GLIDES = 8;
+const MAX_GLIDE_MS = 3_000;
+const READER_INPUT = ['wheel', 'touchstart', 'pointerdown', 'keydown'] as const;
+
+/** Whether the row of message `id` is in the page and in view. */
+function rowInView(list: HTMLElement, id: string): boolean {
+  const row = list.querySelector(`[data-message-id="${CSS.escape(id)}"]`);
+  if (!row) return false;
+  const r = row.getBoundingClientRect();
+  const box = list.getBoundingClientRect();
+  return r.top < box.bottom && r.bottom > box.top;
+}
+
+// A long glide stops short when the rows' window moves under it (keeping the rows in place sets the
+// scroll offset, which ends a smooth scroll): it is taken up again from where it stood until the
+// list is at its bottom or the row of message `id` is in view (a reply growing below it meanwhile is
+// not followed), unless the reader scrolls. Returns its cancel.
+function glideToBottom(list: HTMLElement, end: HTMLElement, id: string, onEnd: () => void): () => void {
+  let frame = 0;
+  let last = NaN;
+  let still = 0;
+  let glides = 1;
+  const started = performance.now();
+  const stop = () => {
+    cancelAnimationFrame(frame);
+    for (const type of READER_INPUT) list.removeEventListener(type, stop);
+    onEnd();
+  };
+  const check = () => {
+    const arrived = list.scrollHeight - list.scrollTop - list.clientHeight <= 1 || rowInView(list, id);
+    if (arrived || performance.now() - started > MAX_GLIDE_MS) return stop();
+    still = list.scrollTop === last ? still + 1 : 0;
+    last = list.scrollTop;
+    if (still >= STILL_FRAMES) {
+      if (glides++ >= MAX_GLIDES) return stop();
+      still = 0;
+      end.scrollIntoView({ behavior: 'smooth', block: 'end' });
+    }
+    frame = requestAnimationFrame(check);
+  };
+  for (const type of READER_INPUT) list.addEventListener(type, stop, { passive: true });
+  end.scrollIntoView({ behavior: 'smooth', block: 'end' });
+  frame = requestAnimationFrame(check);
+  return stop;
+}
 
 // Keeps the list at its newest row: a jump on opening a conversation (also when its rows arrive
 // after the switch), made before the frame is painted, a glide for new rows while the reader is
@@ -18,13 +65,28 @@ export function useMessageListScroll(conversationId: string | null, messageCount
     return el.scrollHeight - el.scrollTop - el.clientHeight < NEAR_BOTTOM_PX;
   }, []);
 
-  const toBottom = useCallback((behavior: ScrollBehavior) => {
-    messagesEndRef.current?.scrollIntoView({ behavior, block: 'end' });
+  // A glide taken up again until it arrives, while one goes on.
+  const glide = useRef<(() => void) | null>(null);
+  const toBottom = useCallback((behavior: ScrollBehavior, pursue?: string) => {
     atBottom.current = true;
+    const list = containerRef.current;
+    const end = messagesEndRef.current;
+    // A smooth scroll would end the glide, which goes to the bottom anyway.
+    if (glide.current && behavior === 'smooth' && !pursue) return;
+    glide.current?.();
+    glide.current = null;
+    if (pursue && behavior === 'smooth' && list && end) {
+      const stop = glideToBottom(list, end, pursue, () => {
+        if (glide.current === stop) glide.current = null;
+      });
+      glide.current = stop;
+    } else end?.scrollIntoView({ behavior, block: 'end' });
   }, []);
+  useEffect(() => () => glide.current?.(), []);
+  /** `pursue`: the id of a message the list brings into view however far it is (a plain glide may stop short). */
   const scrollToBottom = useCallback(
-    (behavior: ScrollBehavior = 'smooth') => {
-      requestAnimationFrame(() => toBottom(behavior));
+    (behavior: ScrollBehavior = 'smooth', pursue?: string) => {
+      requestAnimationFrame(() => toBottom(behavior, pursue));
     },
     [toBottom],
   );
