@@ -81,8 +81,10 @@ test('a reply of 450 nested list levels shows as plain text while the page keeps
     provider.setHandler(() => answer({ content: line.repeat(Math.ceil((LIMIT * 1.1) / line.length)) + '超限之后', deltas: 600, chunks: 600 }));
     // Sent from the top of the conversation: the new message is brought into view all the same,
     // through the tall rows of the lists on the way.
+    // (At the very top the list would load its older messages, and the input waits for that.)
+    await driver.executeScript(`document.querySelector('[data-testid="message-list"]').scrollTop = 1;`);
+    await driver.sleep(300);
     await driver.wait(() => input.isEnabled(), 10000);
-    await driver.executeScript(`document.querySelector('[data-testid="message-list"]').scrollTop = 0;`);
     await input.sendKeys('很长', Key.ENTER);
     await waitUntil('the new message in view', () =>
       driver.executeScript(`
@@ -92,7 +94,7 @@ test('a reply of 450 nested list levels shows as plain text while the page keeps
         return !!r && r.top >= box.top && r.bottom <= box.bottom;`),
     );
     const file = path.join(p.dataDir, `user_${DEVICE}/chat/messages/${CONV}/messages.json`);
-    // The reply as far as it came (up to the read that went past the limit), then the error reply.
+    // The reply as far as it came before the read that went past the limit, then the error reply.
     const [kept, failure] = await waitUntil(
       'the reply and the error reply stored',
       () => {
@@ -101,7 +103,7 @@ test('a reply of 450 nested list levels shows as plain text while the page keeps
       },
       90000,
     );
-    assert.ok(kept.startsWith(`assistant: ${line}`) && kept.length > LIMIT * 0.9 && kept.length < LIMIT * 1.2, `stored ${kept.length} characters`);
+    assert.ok(kept.startsWith(`assistant: ${line}`) && kept.length <= `assistant: `.length + LIMIT, `stored ${kept.length} characters`);
     assert.ok(!kept.includes('超限之后'));
     assert.match(failure, new RegExp(`^assistant: .*Model answer exceeded ${LIMIT} characters`, 's'));
     const panel = await waitUntil('the run failed', async () => {

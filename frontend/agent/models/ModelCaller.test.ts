@@ -256,7 +256,7 @@ describe('stream parsing', () => {
     expect(r.toolCalls).toEqual([{ id: 'two', type: 'function', function: { name: 'second', arguments: '{"a":1}' } }]);
   });
 
-  it('forwards every chunk unchanged to the sink before parsing it', async () => {
+  it('forwards every chunk unchanged to the sink', async () => {
     fake.enqueue(answer({ content: 'forwarded 文本', chunks: 9 }));
     const got: Uint8Array[] = [];
     const r = await ModelCaller.callStream({ model: model(), messages: [{ role: 'user', content: 'q' }] }, (c) => got.push(c));
@@ -289,14 +289,18 @@ describe('stream parsing', () => {
   ])('stops reading an answer whose %s goes past the answer limit', async (_label, delta) => {
     const { body, seen } = endless(`data: ${JSON.stringify({ choices: [{ delta }] })}\n\n`);
     let shown = 0;
-    const err = await ModelCaller.parseStreamResponse(
+    let forwarded = 0;
+    const err = await ModelCaller.parseAndForwardStream(
       body,
+      () => forwarded++,
       (t) => (shown = t.length),
       (t) => (shown = t.length),
     ).catch((e: Error) => e);
     expect((err as Error).message).toBe(`Model answer exceeded ${MAX_ANSWER_CHARS} characters`);
     expect(seen.cancelled).toBe(true);
     expect(shown).toBeLessThanOrEqual(MAX_ANSWER_CHARS);
+    // The read that went past the limit is not passed on.
+    expect(forwarded * 10_000).toBeLessThanOrEqual(MAX_ANSWER_CHARS);
     expect(seen.reads).toBeLessThan(MAX_ANSWER_CHARS / 10_000 + 5);
   });
 

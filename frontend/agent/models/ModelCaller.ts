@@ -147,14 +147,18 @@ async function readStream(
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
-    sink?.(value);
     let error: Error | undefined;
+    let overflow: boolean;
     try {
       take(decoder.decode(value, { stream: true }));
+      overflow = answer.tooLong;
       error = ended();
     } catch (err) {
+      overflow = true;
       error = err as Error;
     }
+    // What goes past a limit is not passed on: one read may hold all the rest of a fast stream.
+    if (!overflow) sink?.(value);
     if (error) {
       reader.cancel().catch(() => undefined);
       throw error;
