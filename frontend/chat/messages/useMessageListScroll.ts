@@ -9,7 +9,7 @@ const READER_INPUT = ['wheel', 'touchstart', 'pointerdown', 'keydown'] as const;
 
 /** Whether the row of message `id` is in the page and in view. */
 function rowInView(list: HTMLElement, id: string): boolean {
-  const row = list.querySelector(`[data-message-id="${CSS.escape(id)}"]`);
+  const row = Array.from(list.querySelectorAll<HTMLElement>('[data-message-id]')).find((r) => r.dataset.messageId === id);
   if (!row) return false;
   const r = row.getBoundingClientRect();
   const box = list.getBoundingClientRect();
