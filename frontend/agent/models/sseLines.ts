@@ -19,13 +19,13 @@ export class SSELineSplitter {
   push(text: string): string[] {
     // A line that comes in many pieces is only searched for its end in each new piece: searching
     // all of it again for every piece would cost the square of its length.
-    if (!text.includes('\n')) {
+    let lines: string[] = [];
+    if (text.includes('\n')) {
+      lines = (this.pending + text).split('\n');
+      this.pending = lines.pop() ?? '';
+    } else {
       this.pending += text;
-      if (this.pending.length > MAX_LINE_CHARS) throw new Error(LINE_TOO_LONG_ERROR);
-      return [];
     }
-    const lines = (this.pending + text).split('\n');
-    this.pending = lines.pop() ?? '';
     if (this.pending.length > MAX_LINE_CHARS) throw new Error(LINE_TOO_LONG_ERROR);
     const payloads: string[] = [];
     for (const line of lines) this.take(line, payloads);
