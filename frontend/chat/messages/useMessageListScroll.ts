@@ -17,13 +17,15 @@ function rowInView(list: HTMLElement, id: string): boolean {
 }
 
 // A long glide stops short when the rows' window moves under it (keeping the rows in place sets the
-// scroll offset, which ends a smooth scroll): it is taken up again from where it stood until the
-// list is at its bottom or the row of message `id` is in view (a reply growing below it meanwhile is
-// not followed), unless the reader scrolls. Returns its cancel.
+// scroll offset, which ends a smooth scroll): a glide that moved and stopped is taken up again from
+// where it stood until the list is at its bottom or the row of message `id` is in view (a reply
+// growing below it meanwhile is not followed), unless the reader scrolls. A glide that never moved
+// (the list cannot go further) is not. Returns its cancel.
 function glideToBottom(list: HTMLElement, end: HTMLElement, id: string, onEnd: () => void): () => void {
   let frame = 0;
   let last = NaN;
   let still = 0;
+  let moved = false;
   let glides = 1;
   const started = performance.now();
   const stop = () => {
@@ -34,11 +36,16 @@ function glideToBottom(list: HTMLElement, end: HTMLElement, id: string, onEnd: (
   const check = () => {
     const arrived = list.scrollHeight - list.scrollTop - list.clientHeight <= 1 || rowInView(list, id);
     if (arrived || performance.now() - started > MAX_GLIDE_MS) return stop();
-    still = list.scrollTop === last ? still + 1 : 0;
+    if (list.scrollTop === last) still++;
+    else {
+      moved ||= !Number.isNaN(last);
+      still = 0;
+    }
     last = list.scrollTop;
     if (still >= STILL_FRAMES) {
-      if (glides++ >= MAX_GLIDES) return stop();
+      if (!moved || glides++ >= MAX_GLIDES) return stop();
       still = 0;
+      moved = false;
       end.scrollIntoView({ behavior: 'smooth', block: 'end' });
     }
     frame = requestAnimationFrame(check);
