@@ -173,7 +173,8 @@ describe('MessageList', () => {
     const plain = (root: Element) => root.querySelectorAll('.markdown-body > p[data-waiting]').length;
     const shown = () => screen.getByTestId('live-reply');
     await waitFor(() => expect([shown().querySelectorAll('h2').length, plain(shown())]).toEqual([12, 0]), { timeout: 5000 });
-    const live = Array.from(shown().querySelector('.markdown-body')!.children);
+    // The live text's end marker goes with the stream.
+    const live = Array.from(shown().querySelector('.markdown-body')!.children).filter((e) => !e.hasAttribute('data-text-end'));
     await act(async () => {
       StreamingStore.completeStream('a1');
       await useChatStore.getState().replaceMessage('c1', 'a1', { id: 'a1', role: 'assistant', content: text, modelId: 'm1' });

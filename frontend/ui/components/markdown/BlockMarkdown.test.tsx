@@ -141,6 +141,40 @@ describe('BlockMarkdown', () => {
       }
     });
 
+    it('keeps a live text’s new groups unmounted while its end is far below the view, and mounts them once near or complete', async () => {
+      vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
+      try {
+        const renderBlock = (text: string) => <section>{text.slice(0, 2)}</section>;
+        const formatAhead = (text: string) => Promise.resolve(<article>{text.slice(0, 2)}</article>);
+        const props = { renderBlock, formatAhead };
+        const shown = (c: HTMLElement) => [...c.querySelectorAll('article')].map((e) => e.textContent);
+        const { container, rerender } = render(<BlockMarkdown content={textOf('v', 2)} {...props} progressive />);
+        await act(async () => vi.advanceTimersByTime(20));
+        expect(shown(container)).toEqual(['v0']);
+        const first = container.querySelector('article');
+        // Far below: the group shown as live text gets its formatted form, what came since is
+        // neither formatted nor plain text in the page.
+        rerender(<BlockMarkdown content={textOf('v', 5)} {...props} progressive holdUnseen />);
+        for (let i = 0; i < 4; i++) await act(async () => vi.advanceTimersByTime(20));
+        expect(shown(container)).toEqual(['v0', 'v1']);
+        expect(container.textContent).not.toContain('v2 ');
+        // Near again: the held groups come in, the shown one stays the same element.
+        rerender(<BlockMarkdown content={textOf('v', 6)} {...props} progressive />);
+        await act(async () => vi.advanceTimersByTime(20));
+        expect(shown(container)).toEqual(['v0', 'v1', 'v2', 'v3', 'v4']);
+        expect(container.querySelector('article')).toBe(first);
+        // Held again, then complete: everything shows though the end is still far.
+        rerender(<BlockMarkdown content={textOf('v', 9)} {...props} progressive holdUnseen />);
+        await act(async () => vi.advanceTimersByTime(20));
+        expect(shown(container)).toHaveLength(6);
+        rerender(<BlockMarkdown content={textOf('v', 9)} {...props} holdUnseen />);
+        for (let i = 0; i < 4; i++) await act(async () => vi.advanceTimersByTime(20));
+        expect(shown(container)).toEqual(Array.from({ length: 9 }, (_, i) => `v${i}`));
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+
     it('shows a held group as text once it has waited a moment', async () => {
       vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout', 'performance'] });
       try {

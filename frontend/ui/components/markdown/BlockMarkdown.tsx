@@ -123,15 +123,28 @@ export interface BlockMarkdownProps {
   progressive?: boolean;
   /** Called after a render that shows the whole of a text no longer arriving. */
   onComplete?: () => void;
+  /** A live text whose end is far below the view: groups not shown yet wait, unmounted, until it is
+   *  near again or the text is complete, and then mount all at once (they must get no box yet). */
+  holdUnseen?: boolean;
 }
 
-export function BlockMarkdown({ content, renderBlock, formatAhead, progressive = false, onComplete }: BlockMarkdownProps) {
+export function BlockMarkdown({
+  content,
+  renderBlock,
+  formatAhead,
+  progressive = false,
+  onComplete,
+  holdUnseen = false,
+}: BlockMarkdownProps) {
   const [, setTick] = useState(0);
   // What each position showed formatted last time: those cost nothing to show again.
   const shown = useRef<Array<string | undefined>>([]);
   // How many groups the last render showed in any form, and whether this text streamed.
   const visible = useRef(0);
   const streamed = useRef(false);
+  // Where the groups held below the view begin: those mount without the budget once the text is
+  // complete, as the caller gives them no box until their layout comes.
+  const farFrom = useRef(Infinity);
   // A growing text is split again only from its last groups on.
   const splitter = useRef<((text: string) => string[]) | null>(null);
   /* eslint-disable react-hooks/refs, react-hooks/purity, react-hooks/immutability --
@@ -149,6 +162,9 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
   let liveTail = false;
   // The first group held back: it and every group after it are not shown yet.
   let held = blocks.length;
+  // Groups held only until the end of the text comes near the view: no frame need be asked for them.
+  const unseen = progressive && holdUnseen;
+  if (progressive) farFrom.current = unseen ? Math.min(farFrom.current, visible.current) : Infinity;
   let offset = 0;
   const nodes = blocks.map((text, i) => {
     const beyond = offset > MAX_FORMATTED_CHARS;
@@ -194,15 +210,17 @@ export function BlockMarkdown({ content, renderBlock, formatAhead, progressive =
         }
       }
     }
-    if (node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS) node = undefined;
+    if (node !== undefined && fresh && mounted > MOUNT_BUDGET_CHARS && i < farFrom.current) node = undefined;
     // A streamed group that came in since the last render waits unseen, a moment at most, for its
     // formatted form: shown as text first, it would be laid out twice.
     if (node === undefined && streamed.current && i >= visible.current && held === blocks.length && !liveTail) {
       const since = asked.get(renderBlock)?.get(text);
       if (cache.has(text) || (since !== undefined && performance.now() - since < HOLD_MS)) held = i;
     }
+    // Below the view, mounting them would only lay out and paint what nobody sees.
+    if (unseen && i >= visible.current && held === blocks.length) held = i;
     if (i >= held) {
-      pending = true;
+      if (!unseen) pending = true;
       return undefined;
     }
     if (node === undefined && !liveTail) pending = true;

@@ -1,6 +1,6 @@
 import '../../testing';
-import { render, waitFor } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { act, render, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { MarkdownRenderer, markdownFontPieces, markdownStyleSheet } from './MarkdownRenderer';
 
 function md(content: string) {
@@ -144,6 +144,44 @@ describe('MarkdownRenderer layout of a streamed text', () => {
     await waitFor(() => expect(stored.children.length).toBe(root.children.length));
     expect(stored.classList.contains('md-deferred')).toBe(false);
     expect(laid(stored)).toBe(0);
+  });
+
+  it('gives the parts that came while its end was far below the view no box until their step comes', async () => {
+    // The end's observer, told by the test whether the end is near the view.
+    const observers: Array<(near: boolean) => void> = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(cb: (entries: Array<{ isIntersecting: boolean }>) => void) {
+          observers.push((near) => cb([{ isIntersecting: near }]));
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    try {
+      const far = (root: Element) => Array.from(root.children).filter((e) => e.hasAttribute('data-far')).length;
+      const { container, rerender } = render(<MarkdownRenderer content={text.slice(0, 3000)} live />);
+      const root = container.firstElementChild!;
+      await waitFor(() => expect(root.children.length).toBeGreaterThan(5));
+      const before = Array.from(root.children).filter((e) => !e.hasAttribute('data-text-end'));
+      act(() => observers.at(-1)!(false));
+      rerender(<MarkdownRenderer content={text.slice(0, 9000)} live />);
+      rerender(<MarkdownRenderer content={text} />);
+      await waitFor(() => expect(root.textContent).toContain('part 29'));
+      expect(far(root)).toBeGreaterThan(20);
+      // What was mounted while the end was near keeps its box.
+      for (const part of before.filter((e) => e.isConnected)) expect(part.hasAttribute('data-far')).toBe(false);
+      await waitFor(() => expect(laid(root)).toBe(root.children.length));
+
+      // A text whose end is near when it completes hides nothing.
+      const near = render(<MarkdownRenderer content={text.slice(0, 3000)} live />);
+      near.rerender(<MarkdownRenderer content={text} />);
+      await waitFor(() => expect(near.container.textContent).toContain('part 29'));
+      expect(far(near.container.firstElementChild!)).toBe(0);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
 

@@ -96,7 +96,7 @@ const formatAhead: BlockFormatter = (text) =>
 function MarkdownRendererImpl({ content, style, live = false }: MarkdownRendererProps) {
   ensureStyleSheet();
   const container = styleFactory.createMarkdownStyles().container;
-  const { body, className, onComplete } = useDeferredLayout(live);
+  const { body, end, className, near, onComplete } = useDeferredLayout(live);
   return (
     <div ref={body} style={{ ...container, ...style }} className={className ? `markdown-body ${className}` : 'markdown-body'}>
       <BlockMarkdown
@@ -105,7 +105,9 @@ function MarkdownRendererImpl({ content, style, live = false }: MarkdownRenderer
         formatAhead={workersAvailable() ? formatAhead : undefined}
         progressive={live}
         onComplete={onComplete}
+        holdUnseen={!near}
       />
+      {live && <div ref={end} data-text-end="" />}
     </div>
   );
 }
