@@ -77,7 +77,7 @@ describe('StreamingStore', () => {
     expect(StreamingStore.getStreamSnapshot('missing').status).toBe('idle');
   });
 
-  it('notifies from a timer per change, reading the listener set when it fires', () => {
+  it('notifies from one timer for the changes until it fires, reading the listener set then', () => {
     const id = newId();
     const early = vi.fn();
     const late = vi.fn();
@@ -90,9 +90,13 @@ describe('StreamingStore', () => {
     StreamingStore.subscribe(id, late);
     unsubRemoved();
     vi.advanceTimersByTime(0);
-    expect(early).toHaveBeenCalledTimes(2);
-    expect(late).toHaveBeenCalledTimes(2);
+    expect(early).toHaveBeenCalledTimes(1);
+    expect(late).toHaveBeenCalledTimes(1);
     expect(removed).not.toHaveBeenCalled();
+    // A change after the timer fired gets a timer of its own.
+    StreamingStore.completeStream(id);
+    vi.advanceTimersByTime(0);
+    expect(early).toHaveBeenCalledTimes(2);
   });
 
   it('sets no timer when an id has no listeners', () => {

@@ -36,6 +36,7 @@ class StreamingStoreImpl {
   private readonly entries = new Map<string, StreamState>();
   private readonly listeners = new Map<string, Set<Listener>>();
   private readonly snapshots = new Map<string, StreamState>();
+  private readonly notifying = new Set<string>();
 
   readonly defaultState: StreamState = DEFAULT_STATE;
 
@@ -120,11 +121,14 @@ class StreamingStoreImpl {
   }
 
   // Listeners run from a zero-delay timer, never inside a store operation; the set is
-  // read when the timer fires so late subscribers are included.
+  // read when the timer fires so late subscribers are included. A fast stream updates far more
+  // often than timers run: one timer per message stands for all updates until it fires.
   private notify(messageId: string): void {
     const set = this.listeners.get(messageId);
-    if (!set) return;
+    if (!set || this.notifying.has(messageId)) return;
+    this.notifying.add(messageId);
     setTimeout(() => {
+      this.notifying.delete(messageId);
       for (const listener of Array.from(set)) {
         if (set.has(listener)) listener();
       }
