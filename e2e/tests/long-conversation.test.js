@@ -51,7 +51,7 @@ const LONG_REPLY = Array.from({ length: 60 }, (_, i) =>
 ).join('\n\n');
 
 // Offsets within the reply of its top-level parts wholly in view, by index: the live reply's (null
-// until it has more parts than the window shows), or the stored one's once every part is laid out.
+// until it reaches past the bottom of the list), or the stored one's once every part is laid out.
 const PARTS = `
   const live = arguments[0];
   const list = document.querySelector('[data-testid="message-list"]').getBoundingClientRect();
@@ -60,7 +60,7 @@ const PARTS = `
     : !document.querySelector('[data-testid="live-reply"]') && rows[rows.length - 1]?.querySelector('.markdown-body');
   if (!body) return null;
   const parts = [...body.children];
-  if (live ? parts.length < 150 : !parts.every((e) => e.hasAttribute('data-laid'))) return null;
+  if (live ? body.getBoundingClientRect().bottom < list.bottom + 100 : !parts.every((e) => e.hasAttribute('data-laid'))) return null;
   const top = body.getBoundingClientRect().top;
   return parts.flatMap((e, i) => {
     const r = e.getBoundingClientRect();
@@ -121,10 +121,13 @@ test('a 1,000-message conversation opens, scrolls to its oldest message and back
     const fresh = await p.waitFor(By.css('textarea'));
     await driver.wait(() => fresh.isEnabled(), 5000);
     await fresh.sendKeys('长回答', Key.ENTER);
-    const during = await waitUntil('a long live reply', () => driver.executeScript(PARTS, true), 30000);
+    // Once the view shows parts of every kind (the reply comes into view under the new message).
+    const KINDS = ['H2', 'P', 'DIV', 'UL', 'OL'];
+    const during = await waitUntil('a long live reply filling the view', async () => {
+      const parts = await driver.executeScript(PARTS, true);
+      return parts && KINDS.every((k) => parts.some((d) => d[1] === k)) ? parts : null;
+    }, 30000);
     const after = await waitUntil('the stored reply laid out', () => driver.executeScript(PARTS, false), 30000);
-    const kinds = new Set(during.map((d) => d[1]));
-    assert.ok(['H2', 'P', 'DIV', 'UL', 'OL'].every((k) => kinds.has(k)), [...kinds].join());
     const shownAfter = new Map(after.map((a) => [a[0], a]));
     for (const part of during) assert.deepEqual(shownAfter.get(part[0]), part, `part ${part[0]} (${part[1]})`);
   } finally {
