@@ -146,7 +146,7 @@ describe('MarkdownRenderer layout of a streamed text', () => {
     expect(laid(stored)).toBe(0);
   });
 
-  it('gives the parts that came while its end was far below the view no box until their step comes', async () => {
+  it('gives the parts held while its end was far below the view no box until their step comes', async () => {
     // The end's observer, told by the test whether the end is near the view.
     const observers: Array<(near: boolean) => void> = [];
     vi.stubGlobal(
@@ -164,13 +164,15 @@ describe('MarkdownRenderer layout of a streamed text', () => {
       const { container, rerender } = render(<MarkdownRenderer content={text.slice(0, 3000)} live />);
       const root = container.firstElementChild!;
       await waitFor(() => expect(root.children.length).toBeGreaterThan(5));
-      const before = Array.from(root.children).filter((e) => !e.hasAttribute('data-text-end'));
       act(() => observers.at(-1)!(false));
       rerender(<MarkdownRenderer content={text.slice(0, 9000)} live />);
+      // What the live text shows, before and after its end went far (its last group formatted then).
+      await waitFor(() => expect(root.querySelector('p[data-waiting]')).toBeNull());
+      const before = Array.from(root.children).filter((e) => !e.hasAttribute('data-text-end'));
       rerender(<MarkdownRenderer content={text} />);
       await waitFor(() => expect(root.textContent).toContain('part 29'));
       expect(far(root)).toBeGreaterThan(20);
-      // What was mounted while the end was near keeps its box.
+      // What was mounted while the text was live keeps its box.
       for (const part of before.filter((e) => e.isConnected)) expect(part.hasAttribute('data-far')).toBe(false);
       await waitFor(() => expect(laid(root)).toBe(root.children.length));
 

@@ -69,7 +69,7 @@ export function useDeferredLayout(live: boolean) {
   const streamed = useRef(false);
   const stop = useRef<(() => void) | null>(null);
   const [near, setNear] = useState(true);
-  // Parts mounted while the end was near the view, and whether it was far when the text stopped.
+  // Parts mounted while the text was live, and whether its end was far when it stopped.
   const seen = useRef(new WeakSet<Element>());
   const farAtEnd = useRef(false);
   // eslint-disable-next-line react-hooks/refs -- a text that streamed keeps its class for as long as it is mounted
@@ -85,19 +85,20 @@ export function useDeferredLayout(live: boolean) {
     observer.observe(el);
     return () => observer.disconnect();
   }, [live]);
-  // Before the browser styles what a commit mounted: parts that come in after a far end take no box.
+  // Before the browser styles what a commit mounted. While the text is live, what mounts is what the
+  // reader may see (the groups held below the view do not mount); once it is complete after a far
+  // end, what mounts is those groups, which take no box.
   useLayoutEffect(() => {
     const el = body.current;
     if (!el || !streamed.current) return;
     if (live) farAtEnd.current = !near;
-    const far = !live && farAtEnd.current;
-    if (!far && !(live && near)) return;
+    else if (!farAtEnd.current) return;
     // New parts come at the end, after every part marked by an earlier commit.
     for (let part = el.lastElementChild; part; part = part.previousElementSibling) {
       if (part === end.current) continue;
       if (seen.current.has(part) || part.hasAttribute(FAR_ATTR)) break;
-      if (far) part.setAttribute(FAR_ATTR, '');
-      else seen.current.add(part);
+      if (live) seen.current.add(part);
+      else part.setAttribute(FAR_ATTR, '');
     }
   });
   /** Called once the text is complete and shown whole. */
