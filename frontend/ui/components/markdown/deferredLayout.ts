@@ -6,7 +6,7 @@ import { classOf } from './markdownPipeline';
 const DEFERRED_CLASS = 'md-deferred';
 /** Marks a part of such a text that is laid out like any other from then on. */
 const LAID_ATTR = 'data-laid';
-/** Marks a part mounted while the end of its live text was far below the view: it has no box until laid. */
+/** Marks a part held below the view while its text streamed, mounted once it was complete: it has no box until laid. */
 const FAR_ATTR = 'data-far';
 /** Text whose parts are given their layout per frame once the stream is over. */
 const STEP_CHARS = 2_000;
