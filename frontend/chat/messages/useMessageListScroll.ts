@@ -7,20 +7,30 @@ const MAX_GLIDES = 8;
 const MAX_GLIDE_MS = 3_000;
 const READER_INPUT = ['wheel', 'touchstart', 'pointerdown', 'keydown'] as const;
 
-/** Whether the row of message `id` is in the page and in view. */
-function rowInView(list: HTMLElement, id: string): boolean {
-  const row = Array.from(list.querySelectorAll<HTMLElement>('[data-message-id]')).find((r) => r.dataset.messageId === id);
+function findRow(list: HTMLElement, id: string): HTMLElement | undefined {
+  return Array.from(list.querySelectorAll<HTMLElement>('[data-message-id]')).find((r) => r.dataset.messageId === id);
+}
+
+/**
+ * Whether the row of message `id` is in the page and wholly in view (a row taller than the list:
+ * whether it fills it). A row only entering at an edge is not: the glide would stop with it cut off.
+ */
+export function rowInView(list: HTMLElement, id: string): boolean {
+  const row = findRow(list, id);
   if (!row) return false;
   const r = row.getBoundingClientRect();
   const box = list.getBoundingClientRect();
-  return r.top < box.bottom && r.bottom > box.top;
+  if (r.height > box.height) return r.top <= box.top + 1 && r.bottom >= box.bottom - 1;
+  return r.top >= box.top - 1 && r.bottom <= box.bottom + 1;
 }
 
 // A long glide stops short when the rows' window moves under it (keeping the rows in place sets the
 // scroll offset, which ends a smooth scroll): a glide that moved and stopped is taken up again from
-// where it stood until the list is at its bottom or the row of message `id` is in view (a reply
-// growing below it meanwhile is not followed), unless the reader scrolls. A glide that never moved
-// (the list cannot go further) is not. Returns its cancel.
+// where it stood until the list is at its bottom or the row of message `id` is in view, unless the
+// reader scrolls. Once that row is in the page it is the aim (at the top of the view, or the list's
+// bottom where less follows it): a reply growing below it is not followed. A glide that never moved
+// (the list cannot go further) is not taken up; one that has not arrived in time ends in a jump.
+// Returns its cancel.
 function glideToBottom(list: HTMLElement, end: HTMLElement, id: string, onEnd: () => void): () => void {
   let frame = 0;
   let last = NaN;
@@ -33,9 +43,19 @@ function glideToBottom(list: HTMLElement, end: HTMLElement, id: string, onEnd: (
     for (const type of READER_INPUT) list.removeEventListener(type, stop);
     onEnd();
   };
+  const go = (behavior: ScrollBehavior) => {
+    const row = findRow(list, id);
+    if (row) row.scrollIntoView({ behavior, block: 'start' });
+    else end.scrollIntoView({ behavior, block: 'end' });
+  };
+  const jump = () => {
+    stop();
+    go('auto');
+  };
   const check = () => {
     const arrived = list.scrollHeight - list.scrollTop - list.clientHeight <= 1 || rowInView(list, id);
-    if (arrived || performance.now() - started > MAX_GLIDE_MS) return stop();
+    if (arrived) return stop();
+    if (performance.now() - started > MAX_GLIDE_MS) return jump();
     if (list.scrollTop === last) still++;
     else {
       moved ||= !Number.isNaN(last);
@@ -43,10 +63,11 @@ function glideToBottom(list: HTMLElement, end: HTMLElement, id: string, onEnd: (
     }
     last = list.scrollTop;
     if (still >= STILL_FRAMES) {
-      if (!moved || glides++ >= MAX_GLIDES) return stop();
+      if (!moved) return stop();
+      if (glides++ >= MAX_GLIDES) return jump();
       still = 0;
       moved = false;
-      end.scrollIntoView({ behavior: 'smooth', block: 'end' });
+      go('smooth');
     }
     frame = requestAnimationFrame(check);
   };
