@@ -73,6 +73,24 @@ const PROGRAM_WATCH = `
     if (String(args[0]).startsWith(url) && !b.firstByte) b.firstByte = performance.now();
     return res;
   };
+  // Moments of the end, from the first byte: each stream read to its end (the provider's, then the
+  // run's; verbose only, as it adds to every read), the live reply gone, the stored row holding the
+  // whole text.
+  b.marks = {};
+  const mark = (name) => b.firstByte && !(name in b.marks) && (b.marks[name] = Math.round(performance.now() - b.firstByte));
+  const proto = ReadableStreamDefaultReader.prototype;
+  window.__benchRead ??= proto.read;
+  proto.read = window.__benchRead;
+  let reads = 0;
+  if (verbose) {
+    const read = proto.read;
+    proto.read = function () {
+      return read.call(this).then((r) => {
+        if (r.done && b.firstByte) mark('read end ' + ++reads);
+        return r;
+      });
+    };
+  }
   // The live reply's top-level elements, to count how many the stored row kept.
   let liveEls = [];
   const seen = () => {
@@ -80,12 +98,15 @@ const PROGRAM_WATCH = `
     const live = document.querySelector('[data-testid="live-reply"]');
     const body = live && live.querySelector('.markdown-body');
     if (body) liveEls = Array.from(body.children);
+    if (live && live.textContent.includes(END)) mark('live end text');
+    if (!live && liveEls.length) mark('live gone');
     const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
     const lastRow = rows[rows.length - 1];
     // The whole text in the stored reply, none of it left as plain text waiting to be formatted.
     // Waiting groups: data-waiting, or in earlier builds their pre-wrap style.
     if (!live && lastRow && lastRow.textContent.includes(END) && !lastRow.querySelector('.markdown-body > p[data-waiting], .markdown-body > p[style*="pre-wrap"]')) {
       obs.disconnect();
+      mark('stored whole');
       b.kept = liveEls.length ? liveEls.filter((e) => e.isConnected).length / liveEls.length : 0;
       requestAnimationFrame(() => (b.end = performance.now()));
     }
@@ -179,6 +200,7 @@ async function programReplies(p, provider, variant) {
     if (process.env.BENCH_VERBOSE) {
       console.log(`  ${variant} ${reply} busy thread [at, length]:`, JSON.stringify(b.busy));
       console.log(`  ${variant} ${reply}: ${(b.kept * 100).toFixed(0)} % of the live reply's top-level elements kept by the stored row`);
+      console.log(`  ${variant} ${reply} end [ms from the first byte]:`, JSON.stringify({ ...b.marks, frame: Math.round(b.end - b.firstByte) }));
     }
     const row = await driver.executeScript(`const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]'); return rows[rows.length - 1];`);
     out.push({ total: b.end - b.firstByte, maxGap: b.maxGap, relayout: await relayout(driver, row) });

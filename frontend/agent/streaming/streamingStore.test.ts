@@ -146,7 +146,7 @@ describe('useStreamingMessage', () => {
   });
 });
 
-it('takes the latest text once per frame and drops a pending frame on unsubscribe', async () => {
+it('takes the latest text once per frame, the end of the stream at once, and drops a pending frame on unsubscribe', async () => {
   vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
   try {
     const id = 'frame-' + Math.random();
@@ -163,7 +163,15 @@ it('takes the latest text once per frame and drops a pending frame on unsubscrib
     expect(seen).toEqual([]);
     await act(async () => vi.advanceTimersByTime(16));
     expect(seen).toEqual(['x'.repeat(50)]);
-    StreamingStore.updateContent(id, { content: 'y', reasoning: '', modelId: '' });
+    // The end comes with its timer, not a frame later, and takes the pending frame's place.
+    seen.length = 0;
+    StreamingStore.updateContent(id, { content: 'z', reasoning: '', modelId: '' });
+    StreamingStore.updateContent(id, { content: 'zz', reasoning: '', modelId: '', status: 'completed' });
+    await act(async () => vi.advanceTimersByTime(0));
+    expect(seen).toEqual(['zz']);
+    await act(async () => vi.advanceTimersByTime(50));
+    expect(seen).toEqual(['zz']);
+    StreamingStore.updateContent(id, { content: 'y', reasoning: '', modelId: '', status: 'streaming' });
     await act(async () => vi.advanceTimersByTime(0));
     unmount();
     expect(vi.getTimerCount()).toBe(0);

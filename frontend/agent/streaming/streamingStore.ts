@@ -141,11 +141,18 @@ export type StreamingStoreType = StreamingStoreImpl;
 export const StreamingStore = new StreamingStoreImpl();
 
 // A reply streaming fast sends far more chunks than the screen shows frames: the view takes
-// the latest text once per frame at most.
-function perFrame(listener: Listener): { listener: Listener; cancel: () => void } {
+// the latest text once per frame at most. The end of a stream is taken at once: what is left to do
+// for it is the reply's last work, and a frame's wait would only come before it.
+function perFrame(listener: Listener, ended: () => boolean): { listener: Listener; cancel: () => void } {
   let cancel: (() => void) | undefined;
   return {
     listener: () => {
+      if (ended()) {
+        cancel?.();
+        cancel = undefined;
+        listener();
+        return;
+      }
       cancel ??= nextFrame(() => {
         cancel = undefined;
         listener();
@@ -158,7 +165,7 @@ function perFrame(listener: Listener): { listener: Listener; cancel: () => void 
 export function useStreamingMessage(messageId: string): StreamState {
   const subscribe = useCallback(
     (listener: Listener) => {
-      const framed = perFrame(listener);
+      const framed = perFrame(listener, () => StreamingStore.getStreamSnapshot(messageId).status !== 'streaming');
       const unsubscribe = StreamingStore.subscribe(messageId, framed.listener);
       return () => {
         unsubscribe();
