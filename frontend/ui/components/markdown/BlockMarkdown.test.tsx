@@ -1,5 +1,4 @@
 import { act, cleanup, render, waitFor } from '@testing-library/react';
-import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BlockMarkdown } from './BlockMarkdown';
 import { MAX_FORMATTED_CHARS, MAX_NESTING, MAX_PAGE_CHARS } from './markdownWeight';
@@ -171,29 +170,6 @@ describe('BlockMarkdown', () => {
         rerender(<BlockMarkdown content={textOf('v', 9)} {...props} holdUnseen />);
         for (let i = 0; i < 4; i++) await act(async () => vi.advanceTimersByTime(20));
         expect(shown(container)).toEqual(Array.from({ length: 9 }, (_, i) => `v${i}`));
-      } finally {
-        vi.useRealTimers();
-      }
-    });
-
-    it('shows the groups answered after a streamed text is complete as they come, not at the next frame', async () => {
-      vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] });
-      try {
-        const renderBlock = (text: string) => <section>{text.slice(0, 2)}</section>;
-        const answers = new Map<string, (node: ReactElement) => void>();
-        const formatAhead = (text: string) => new Promise<ReactElement>((resolve) => answers.set(text.slice(0, 2), resolve));
-        const props = { renderBlock, formatAhead };
-        const shown = (c: HTMLElement) => [...c.querySelectorAll('article')].map((e) => e.textContent);
-        const { container, rerender } = render(<BlockMarkdown content={textOf('c', 2)} {...props} progressive />);
-        answers.get('c0')!(<article>c0</article>);
-        await act(async () => vi.advanceTimersByTime(20));
-        expect(shown(container)).toEqual(['c0']);
-        rerender(<BlockMarkdown content={textOf('c', 2)} {...props} />);
-        expect(answers.has('c1')).toBe(true);
-        // No frame comes: the answer shows with its own timer.
-        await act(async () => answers.get('c1')!(<article>c1</article>));
-        await act(async () => vi.advanceTimersByTime(1));
-        expect(shown(container)).toEqual(['c0', 'c1']);
       } finally {
         vi.useRealTimers();
       }

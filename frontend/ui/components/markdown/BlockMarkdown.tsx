@@ -83,10 +83,6 @@ function formatSlice(): void {
 // Groups handed to the off-thread formatter and not answered yet, with the time each was handed on.
 const asked = new WeakMap<BlockRenderer, Map<string, number>>();
 
-// Complete texts waiting for groups from the off-thread formatter: an answer shows at once rather
-// than at the next frame.
-const waiters = new Set<() => void>();
-
 // Formatters that could not format a group: the page formats a live text's last group again.
 const failed = new WeakSet<BlockFormatter>();
 
@@ -108,7 +104,6 @@ function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): 
     if (node !== undefined) remember(cache, text, node);
     else if (weighMarkdown(text) === 'light') enqueue(render, text);
     else remember(cache, text, plainBlock(text, true));
-    for (const wake of Array.from(waiters)) wake();
   };
   answer.then(done, () => done(undefined));
   return true;
@@ -239,26 +234,13 @@ export function BlockMarkdown({
     visible.current = held;
   });
 
-  // Show what is left in the coming frames, or as the workers answer once the text is complete.
+  // Show what is left in the coming frames.
   useEffect(() => {
     if (!pending) {
       if (!progressive) onComplete?.();
       return;
     }
-    const rerender = () => setTick((t) => t + 1);
-    const cancel = nextFrame(rerender);
-    if (progressive || formatAhead === undefined) return cancel;
-    // A burst of answers is taken in one render.
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const wake = () => {
-      timer ??= setTimeout(rerender, 0);
-    };
-    waiters.add(wake);
-    return () => {
-      waiters.delete(wake);
-      cancel();
-      clearTimeout(timer);
-    };
+    return nextFrame(() => setTick((t) => t + 1));
   });
 
   // Keys by position: a growing text changes only its last block.
