@@ -98,7 +98,6 @@ const PROGRAM_WATCH = `
     const live = document.querySelector('[data-testid="live-reply"]');
     const body = live && live.querySelector('.markdown-body');
     if (body) liveEls = Array.from(body.children);
-    if (live && live.textContent.includes(END)) mark('live end text');
     if (!live && liveEls.length) mark('live gone');
     const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
     const lastRow = rows[rows.length - 1];
