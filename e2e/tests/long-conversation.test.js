@@ -52,8 +52,7 @@ const LONG_REPLY = Array.from({ length: 60 }, (_, i) =>
 
 // Offsets within the reply of its top-level parts wholly in view, by index: the live reply's (null
 // until it reaches past the bottom of the list), or the stored one's once every part is laid out.
-const PARTS = `
-  const live = arguments[0];
+const MEASURE = `(live) => {
   const list = document.querySelector('[data-testid="message-list"]').getBoundingClientRect();
   const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
   const body = live ? document.querySelector('[data-testid="live-reply"] .markdown-body')
@@ -65,7 +64,19 @@ const PARTS = `
   return parts.flatMap((e, i) => {
     const r = e.getBoundingClientRect();
     return r.top >= list.top && r.bottom <= list.bottom ? [[i, e.tagName, Math.round(r.top - top), Math.round(r.height)]] : [];
-  });`;
+  });
+}`;
+// A layout forced by the test right after a commit can come before the engine has found which new
+// parts are in view, and give those their estimated height, which no frame shows: the parts count as
+// shown only when a measure two frames later agrees.
+const PARTS = `
+  const [live, done] = arguments;
+  const measure = ${MEASURE};
+  const first = measure(live);
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    const second = measure(live);
+    done(first && second && JSON.stringify(first) === JSON.stringify(second) ? second : null);
+  }));`;
 
 const LIST_STATE = `
   const list = document.querySelector('[data-testid="message-list"]');
@@ -124,10 +135,10 @@ test('a 1,000-message conversation opens, scrolls to its oldest message and back
     // Once the view shows parts of every kind (the reply comes into view under the new message).
     const KINDS = ['H2', 'P', 'DIV', 'UL', 'OL'];
     const during = await waitUntil('a long live reply filling the view', async () => {
-      const parts = await driver.executeScript(PARTS, true);
+      const parts = await driver.executeAsyncScript(PARTS, true);
       return parts && KINDS.every((k) => parts.some((d) => d[1] === k)) ? parts : null;
     }, 30000);
-    const after = await waitUntil('the stored reply laid out', () => driver.executeScript(PARTS, false), 30000);
+    const after = await waitUntil('the stored reply laid out', () => driver.executeAsyncScript(PARTS, false), 30000);
     const shownAfter = new Map(after.map((a) => [a[0], a]));
     for (const part of during) assert.deepEqual(shownAfter.get(part[0]), part, `part ${part[0]} (${part[1]})`);
   } finally {

@@ -80,14 +80,21 @@ test('MCP servers: import, tool calls, time-out and removal', { timeout: 180_000
   const importText = async (text) => {
     await rightClick(await p.waitFor(By.css('[data-testid="model-manager"]')));
     await click(await p.waitFor(By.xpath("//*[@role='menuitem'][normalize-space(.)='添加 MCP']")));
-    const area = await p.waitFor(By.css('textarea[placeholder="请粘贴 MCP 工具的 JSON 配置"]'));
-    await driver.executeScript(
-      `const t = arguments[0]; const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
-       set.call(t, arguments[1]); t.dispatchEvent(new Event('input', { bubbles: true }));`,
-      area,
-      text,
-    );
-    await click(await driver.findElement(By.xpath("//button[normalize-space(.)='下一步']")));
+    await p.waitFor(By.css('textarea[placeholder="请粘贴 MCP 工具的 JSON 配置"]'));
+    // The button takes the text at the dialog's next render: until then a click on it does nothing.
+    const nextButton = await waitUntil('the pasted text taken', async () => {
+      const area = await driver.findElement(By.css('textarea[placeholder="请粘贴 MCP 工具的 JSON 配置"]'));
+      await driver.executeScript(
+        `const t = arguments[0]; if (t.value === arguments[1]) return;
+         const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+         set.call(t, arguments[1]); t.dispatchEvent(new Event('input', { bubbles: true }));`,
+        area,
+        text,
+      );
+      const button = await driver.findElement(By.xpath("//button[normalize-space(.)='下一步']"));
+      return (await button.isEnabled()) ? button : null;
+    });
+    await click(nextButton);
     return p.waitFor(By.css('input[placeholder="例如: tavily"]'));
   };
   try {
@@ -109,7 +116,9 @@ test('MCP servers: import, tool calls, time-out and removal', { timeout: 180_000
     }`;
     const name = await importText(config);
     assert.equal(await name.getAttribute('value'), 'everything');
-    await click(await driver.findElement(By.xpath("//button[normalize-space(.)='添加']")));
+    const add = await driver.findElement(By.xpath("//button[normalize-space(.)='添加']"));
+    await driver.wait(() => add.isEnabled(), 5000);
+    await click(add);
     await p.waitFor(By.xpath("//*[@data-testid='extension-tile'][normalize-space(.)='everything']"), 40_000);
     assert.ok(processesRunning(EVERYTHING).length > 0, 'the server runs once added');
     const mcpDir = path.join(dataDir, `user_${DEVICE}`, 'mcp_tools');

@@ -1,5 +1,5 @@
 // The review form of an import: the server's name and the values of its environment variables.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { Button } from '../../ui/components/base/Button';
 import { Modal } from '../../ui/components/base/Modal';
 import { styleFactory } from '../../ui/styles/StyleFactory';
@@ -20,18 +20,14 @@ export interface MCPToolFormProps {
 const labelStyle = { fontSize: 14, marginBottom: 8 } as const;
 
 export function MCPToolForm({ isOpen, onClose, onSubmit, isLoading, initialData, error }: MCPToolFormProps) {
-  const [state, setState] = useState<MCPToolInput>(initialData);
+  // Each import mounts the form anew (its key), so it never shows the last import's values.
+  const [state, setState] = useState<MCPToolInput>(() => ({
+    name: initialData.name ?? '',
+    command: initialData.command ?? '',
+    args: initialData.args ?? '',
+    env: { ...(initialData.env ?? {}) },
+  }));
   const s = styleFactory.createFormStyles();
-
-  useEffect(() => {
-    // eslint-disable-next-line react-hooks/set-state-in-effect -- each new import replaces what the form holds, its blanks filled
-    setState({
-      name: initialData.name ?? '',
-      command: initialData.command ?? '',
-      args: initialData.args ?? '',
-      env: { ...(initialData.env ?? {}) },
-    });
-  }, [initialData]);
 
   const submit = (e: FormEvent) => {
     e.preventDefault();

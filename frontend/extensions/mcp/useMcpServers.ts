@@ -11,7 +11,7 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
   const [servers, setServers] = useState<MCPServerEntry[]>([]);
   const [importOpen, setImportOpen] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
-  const [lastImport, setLastImport] = useState<MCPToolInput>(emptyToolInput);
+  const [lastImport, setLastImport] = useState<{ input: MCPToolInput; round: number }>(() => ({ input: emptyToolInput(), round: 0 }));
   // What made the last add fail, shown in the review form until the next try or closing.
   const [addError, setAddError] = useState('');
 
@@ -32,7 +32,7 @@ export function useMcpServers(logger: TaggedLogger, setBusy: (busy: boolean) => 
   const openImport = useCallback(() => setImportOpen(true), []);
 
   const onImported = (input: MCPToolInput) => {
-    setLastImport(input);
+    setLastImport((last) => ({ input, round: last.round + 1 }));
     setAddError('');
     setImportOpen(false);
     setFormOpen(true);

@@ -101,11 +101,12 @@ export function ModelManager({ models, activeModelId, onSelectModel, onAddModel,
       <TileMenu state={mcp.tileMenu} />
       <MCPJsonImportModal isOpen={mcp.importOpen} onClose={mcp.closeImport} onSubmit={mcp.onImported} />
       <MCPToolForm
+        key={mcp.lastImport.round}
         isOpen={mcp.formOpen}
         onClose={mcp.closeForm}
         onSubmit={mcp.addServer}
         isLoading={busy}
-        initialData={mcp.lastImport}
+        initialData={mcp.lastImport.input}
         error={mcp.addError}
       />
       <TileMenu state={skills.tileMenu} />
