@@ -27,6 +27,10 @@ function singleScriptBundle(): Plugin {
           this.error(`expected one entry chunk, found ${entries.length}`);
         }
         const chunk = entries[0];
+        // The first screen shows no formatted text: the Markdown pipeline and the highlighter, half the
+        // page's code, must not be parsed before it is drawn.
+        const formatting = chunk.moduleIds.find((id) => /node_modules\/(highlight\.js|micromark|markdown-it|react-markdown)\//.test(id));
+        if (formatting) this.error(`the entry script holds the Markdown pipeline (${formatting}); import it where formatted text is shown`);
         if (css.length > 0) {
           const inject =
             `(()=>{const s=document.createElement("style");s.textContent=${JSON.stringify(css.join('\n'))};` +

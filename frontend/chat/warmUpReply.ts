@@ -1,6 +1,5 @@
 import { PANEL_FONT_PIECES } from '../agent/collaboration/CollaborationPanel';
 import { warmUpFonts } from '../ui/components/base/fontWarmUp';
-import { markdownFontPieces } from '../ui/components/markdown/MarkdownRenderer';
 import { warmUpWorkers } from '../ui/components/markdown/markdownWorkerClient';
 
 let started = false;
@@ -11,5 +10,9 @@ export function warmUpReply(): void {
   if (started) return;
   started = true;
   warmUpWorkers();
-  warmUpFonts([...PANEL_FONT_PIECES, ...markdownFontPieces()]);
+  // The formatted text's part of the page comes with the message list, after the first screen.
+  void import('../ui/components/markdown/MarkdownRenderer').then(
+    ({ markdownFontPieces }) => warmUpFonts([...PANEL_FONT_PIECES, ...markdownFontPieces()]),
+    () => warmUpFonts(PANEL_FONT_PIECES),
+  );
 }
