@@ -2,7 +2,6 @@
 import { createLogger } from '../../data/logging/logger';
 import { StreamingStore } from '../streaming/streamingStore';
 import { SSELineSplitter, parsePayload } from '../models/sseLines';
-import { createYielder } from '../streaming/yieldToPage';
 import type { AgentRunRequest, AgentRunResult } from '../messageProcessor/types';
 import { modelOrchestration } from '../../data/models/ModelOrchestration';
 import { AGIOrchestrator } from './AGIOrchestrator';
@@ -116,10 +115,9 @@ export class UnifiedAgentOrchestrator {
     };
 
     let stopped = false;
-    const pause = createYielder();
+    // No pause of its own between reads: what this stream carries is written from the model's stream
+    // reads, which pause for the page; a second pause here only left the reply behind its stream.
     for (;;) {
-      const wait = pause();
-      if (wait) await wait;
       if (signal?.aborted) {
         stopped = true;
         break;
