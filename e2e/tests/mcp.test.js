@@ -80,7 +80,6 @@ test('MCP servers: import, tool calls, time-out and removal', { timeout: 180_000
   const importText = async (text) => {
     await rightClick(await p.waitFor(By.css('[data-testid="model-manager"]')));
     await click(await p.waitFor(By.xpath("//*[@role='menuitem'][normalize-space(.)='添加 MCP']")));
-    await p.waitFor(By.css('textarea[placeholder="请粘贴 MCP 工具的 JSON 配置"]'));
     // The button takes the text at the dialog's next render: until then a click on it does nothing.
     const nextButton = await waitUntil('the pasted text taken', async () => {
       const area = await driver.findElement(By.css('textarea[placeholder="请粘贴 MCP 工具的 JSON 配置"]'));
