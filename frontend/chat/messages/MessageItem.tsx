@@ -1,6 +1,7 @@
-import { memo, useState } from 'react';
+import { memo, useEffect, useState } from 'react';
 import { MessageCollaborationPanel } from '../../agent/collaboration/CollaborationPanel';
-import { useStreamingMessage } from '../../agent/streaming/streamingStore';
+import { StreamingStore, useStreamingMessage } from '../../agent/streaming/streamingStore';
+import { liveFormatAhead } from '../../ui/components/markdown/MarkdownRenderer';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import { Avatar } from '../../ui/components/avatar/Avatar';
 import type { DisplayMessage } from './displayMessage';
@@ -25,6 +26,13 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   const reasoning = live || storing ? snapshot.reasoning : message.reasoningContent;
   const shown = storing ? { ...message, content: text, reasoningContent: reasoning } : message;
   const model = message.modelId ? getModelById(message.modelId) : undefined;
+  // The workers take each finished part of a live reply from the stream itself, not at the view's renders.
+  useEffect(() => {
+    if (!live) return;
+    const feed = liveFormatAhead();
+    if (!feed) return;
+    return StreamingStore.subscribe(message.id, () => feed(StreamingStore.getStreamSnapshot(message.id).content));
+  }, [live, message.id]);
 
   let content = null;
   if (isUser) {

@@ -1,6 +1,6 @@
 import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { BlockMarkdown } from './BlockMarkdown';
+import { BlockMarkdown, createFormatAhead } from './BlockMarkdown';
 import { MAX_FORMATTED_CHARS, MAX_NESTING, MAX_PAGE_CHARS } from './markdownWeight';
 
 afterEach(cleanup);
@@ -139,6 +139,27 @@ describe('BlockMarkdown', () => {
       } finally {
         vi.useRealTimers();
       }
+    });
+
+    it('takes a stream’s finished groups from the stream itself, each once, and the view then asks for none again', async () => {
+      const away: string[] = [];
+      const renderBlock = vi.fn((text: string) => <section>{text.slice(0, 2)}</section>);
+      const formatAhead = (text: string) => {
+        away.push(text.slice(0, 2));
+        return Promise.resolve(<article>{text.slice(0, 2)}</article>);
+      };
+      const feed = createFormatAhead(renderBlock, formatAhead);
+      const text = textOf('s', 4);
+      // The stream grows between the view's renders: each finished group is handed on as it ends,
+      // the growing last one never.
+      for (let n = 100; n < text.length; n += 700) feed(text.slice(0, n));
+      feed(text);
+      expect(away).toEqual(['s0', 's1', 's2']);
+      await act(async () => undefined);
+      const { container } = render(<BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} progressive />);
+      expect([...container.querySelectorAll('article')].map((e) => e.textContent)).toEqual(['s0', 's1', 's2']);
+      expect(away).toEqual(['s0', 's1', 's2']);
+      expect(renderBlock).not.toHaveBeenCalled();
     });
 
     it('keeps a live text’s new groups unmounted while its end is far below the view, and mounts them once near or complete', async () => {

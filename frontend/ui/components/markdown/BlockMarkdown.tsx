@@ -109,6 +109,30 @@ function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): 
   return true;
 }
 
+/**
+ * Hands the finished groups of a text still arriving to `formatAhead` as soon as they are complete,
+ * between the page's renders of it, so that the workers keep pace with the stream rather than
+ * getting a batch at each render. Give it each new text of one stream in turn.
+ */
+export function createFormatAhead(renderBlock: BlockRenderer, formatAhead: BlockFormatter): (text: string) => void {
+  const split = createGroupSplitter(GROUP_CHARS);
+  let handed = 0;
+  let offset = 0;
+  return (text) => {
+    if (failed.has(formatAhead)) return;
+    const groups = split(text);
+    // Groups keep their places as the text grows; those already handed on are not looked at again.
+    const cache = cacheOf(renderBlock);
+    for (let i = handed; i < groups.length - 1; i++) {
+      const group = groups[i];
+      offset += group.length;
+      handed = i + 1;
+      if (offset > MAX_FORMATTED_CHARS) return;
+      if (!cache.has(group) && weighMarkdown(group) === 'light' && !ask(renderBlock, formatAhead, group)) return;
+    }
+  };
+}
+
 const Block = memo(function Block({ text, node }: { text: string; node: ReactNode | undefined }) {
   return <>{node === undefined ? plainBlock(text) : node}</>;
 });

@@ -2,10 +2,11 @@ import { memo, type CSSProperties } from 'react';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
 import { cssDeclarations } from '../../styles/cssText';
-import { BlockMarkdown, type BlockFormatter } from './BlockMarkdown';
+import { BlockMarkdown, createFormatAhead, type BlockFormatter } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
 import { classOf, markdownTree, treeElements, type StyledKind } from './markdownPipeline';
-import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
+import { treeFromWorker, workersAvailable, type Formatted } from './markdownWorkerClient';
+import { HtmlParts } from './HtmlParts';
 import { DEFERRED_RULE, useDeferredLayout } from './deferredLayout';
 
 export interface MarkdownRendererProps {
@@ -91,7 +92,15 @@ export function markdownFontPieces(): string[] {
 export const renderBlock = (text: string) => treeElements(markdownTree(text));
 
 const formatAhead: BlockFormatter = (text) =>
-  treeFromWorker(text, MAX_ELEMENTS)?.then((tree) => (tree === null ? plainBlock(text, true) : tree && treeElements(tree)));
+  treeFromWorker(text, MAX_ELEMENTS)?.then((answer) => (answer === null ? plainBlock(text, true) : answer && formattedElements(answer)));
+
+/** What a worker formatted, as the page shows it. */
+export const formattedElements = (answer: Formatted) => ('group' in answer ? <HtmlParts {...answer.group} /> : treeElements(answer.tree));
+
+/** A feed for one streaming text: give it each new text, and its finished groups go to the workers at once. */
+export function liveFormatAhead(): ((text: string) => void) | undefined {
+  return workersAvailable() ? createFormatAhead(renderBlock, formatAhead) : undefined;
+}
 
 function MarkdownRendererImpl({ content, style, live = false }: MarkdownRendererProps) {
   ensureStyleSheet();

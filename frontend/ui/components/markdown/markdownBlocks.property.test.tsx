@@ -8,6 +8,7 @@ import ReactMarkdown from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { afterEach, describe, expect, it } from 'vitest';
 import { MarkdownRenderer } from './MarkdownRenderer';
+import { onPage, viaWorker } from './testing/formatted';
 import { splitMarkdownBlocks } from './markdownBlocks';
 
 afterEach(cleanup);
@@ -110,6 +111,16 @@ describe('Markdown blocks', () => {
       expectSame(byBlock, html(<ReactMarkdown remarkPlugins={plugins}>{text}</ReactMarkdown>));
     },
   );
+
+  it('a text formatted by a worker, the insides of its parts sent as HTML, shows what the page formats itself', () => {
+    fc.assert(
+      fc.property(markdown, (text) => {
+        expectSame(canonical(viaWorker(text)), canonical(onPage(text)));
+        cleanup();
+      }),
+      { numRuns: 300 },
+    );
+  }, 60_000);
 
   it('a text that grew through any prefixes shows what the finished text shows', () => {
     fc.assert(

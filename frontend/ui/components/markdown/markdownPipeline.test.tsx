@@ -1,17 +1,16 @@
 import '../../testing';
-import { renderToStaticMarkup } from 'react-dom/server';
-import { describe, expect, it } from 'vitest';
-import { elementCount, markdownTree, treeElements } from './markdownPipeline';
-import { renderBlock } from './MarkdownRenderer';
+import { afterEach, describe, expect, it } from 'vitest';
+import { cleanup } from '@testing-library/react';
+import { elementCount, markdownTree } from './markdownPipeline';
+import { onPage, viaWorker } from './testing/formatted';
 
-// What the worker posts back crosses a structured clone; the page turns the copy into elements.
-const viaWorker = (text: string) => renderToStaticMarkup(treeElements(structuredClone(markdownTree(text))));
-const onPage = (text: string) => renderToStaticMarkup(<>{renderBlock(text)}</>);
+afterEach(cleanup);
 
 describe('Markdown formatted off the page equals the page’s own', () => {
   it.each([
     ['code with a language', '```python\ndef f(x):\n    return x * 2  # twice\n```'],
     ['code without a language', '```\nplain <b>text</b>\n```'],
+    ['code opening with blank lines', '```js\n\n\nlet a = "<&>";\n```'],
     ['code with an unknown language', '```klingon\nqaStaH nuq\n```'],
     ['inline code and emphasis', '文字 **粗体** *斜体* ~~删除~~ `code` 结束'],
     ['GFM table', '| a | b |\n|:--|--:|\n| 1 | **2** |\n| x | `y` |'],
@@ -20,9 +19,12 @@ describe('Markdown formatted off the page equals the page’s own', () => {
     ['raw HTML', 'Hello <b>bold</b> <script>alert(1)</script>\n\n<div onclick="x()">block</div>'],
     ['nested lists', '1. one\n   - a\n     1. deep\n2. two\n\n> quote\n> - in quote'],
     ['headings, rule, footnote', '# H1\n## H2\n### H3\n#### H4\n\n---\n\nText[^1]\n\n[^1]: note'],
+    ['entities and quotes', 'a &amp; b &lt;c&gt; "d" \'e\' &copy; \\* x'],
     ['empty', ''],
   ])('%s', (_name, text) => {
-    expect(viaWorker(text)).toBe(onPage(text));
+    const [worker, page] = [viaWorker(text), onPage(text)];
+    // The same nodes, whatever order attributes are written in.
+    if (!worker.isEqualNode(page)) expect(worker.innerHTML).toBe(page.innerHTML);
   });
 });
 

@@ -4,6 +4,7 @@
 // elements, with no component to run for any of them. The page and the workers both format through
 // it; texts of the common kinds take the quicker parse (commonTree).
 import type { Element, Nodes, Parents, Root } from 'hast';
+import { toHtml } from 'hast-util-to-html';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
 import { urlAttributes } from 'html-url-attributes';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
@@ -170,4 +171,44 @@ export function elementCount(tree: Root, limit = Infinity): number {
 
 export function treeElements(tree: Root): ReactElement {
   return toJsxRuntime(tree, { Fragment, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true }) as ReactElement;
+}
+
+/** A finished tree as a worker hands it over: its first part without its children, the HTML of that
+ *  part's children, and the HTML of all that follows it. */
+export interface HtmlGroup {
+  lead: Element;
+  inner: string;
+  rest: string;
+}
+
+const TABLE_PARTS = new Set(['table', 'thead', 'tbody', 'tfoot', 'tr']);
+
+/** `tree` as `treeElements` would make it, for the HTML that stands in for that: white space between
+ *  a table's parts dropped, a cell's alignment as its style, no empty image source (which would
+ *  load the page again), and data attributes' true and false as text. */
+function likeTreeElements(tree: Root): void {
+  visit(tree, 'element', (el: Element) => {
+    if (TABLE_PARTS.has(el.tagName)) el.children = el.children.filter((c) => !(c.type === 'text' && c.value.trim() === ''));
+    const { align, src } = el.properties;
+    if ((el.tagName === 'td' || el.tagName === 'th') && typeof align === 'string') {
+      delete el.properties.align;
+      el.properties.style = `text-align:${align}` + (el.properties.style ? `;${String(el.properties.style)}` : '');
+    }
+    if (src === '') delete el.properties.src;
+    // React writes a data attribute's true or false out as text.
+    for (const key in el.properties) {
+      const value = el.properties[key];
+      if (key.startsWith('data') && typeof value === 'boolean') el.properties[key] = String(value);
+    }
+  });
+}
+
+/** `tree` cut for the crossing: what it holds goes as HTML, which costs less to send and which the
+ *  page's engine parses faster than any script builds it; its first part goes as a tree, for the page
+ *  to place the rest after. Undefined for a tree that does not open with an element. */
+export function htmlGroup(tree: Root): HtmlGroup | undefined {
+  const [first, ...after] = tree.children;
+  if (first?.type !== 'element') return undefined;
+  likeTreeElements(tree);
+  return { lead: { ...first, children: [] }, inner: toHtml(first.children), rest: toHtml(after) };
 }

@@ -3,10 +3,14 @@
 // (tests, a failed start) or a worker breaks, requests answer undefined and the caller formats on
 // the page. A tree with more elements than asked for is answered null.
 import type { Root } from 'hast';
+import type { HtmlGroup } from './markdownPipeline';
+
+/** A worker's answer: a text's finished tree, or the same as HTML. */
+export type Formatted = { tree: Root } | { group: HtmlGroup };
 
 const POOL_SIZE = 2;
 
-type Waiting = { resolve: (tree: Root | null | undefined) => void };
+type Waiting = { resolve: (answer: Formatted | null | undefined) => void };
 
 let pool: Worker[] | undefined;
 let turn = 0;
@@ -23,11 +27,11 @@ function giveUp(): void {
 function startOne(): Worker | undefined {
   try {
     const w = new Worker(new URL('./markdownWorker.ts', import.meta.url), { type: 'module' });
-    w.onmessage = (event: MessageEvent<{ id: number; tree?: Root; tooLarge?: boolean; error?: string }>) => {
-      const { id, tree, tooLarge } = event.data;
+    w.onmessage = (event: MessageEvent<{ id: number; tree?: Root; group?: HtmlGroup; tooLarge?: boolean; error?: string }>) => {
+      const { id, tree, group, tooLarge } = event.data;
       const entry = waiting.get(id);
       waiting.delete(id);
-      entry?.resolve(tooLarge ? null : tree);
+      entry?.resolve(tooLarge ? null : group ? { group } : tree ? { tree } : undefined);
     };
     w.onerror = giveUp;
     w.onmessageerror = giveUp;
@@ -68,7 +72,7 @@ export function warmUpWorkers(): void {
 }
 
 /** The finished tree of a text from a worker; null past `maxElements`; undefined where no worker can give it. */
-export function treeFromWorker(text: string, maxElements?: number): Promise<Root | null | undefined> | undefined {
+export function treeFromWorker(text: string, maxElements?: number): Promise<Formatted | null | undefined> | undefined {
   pool ??= start();
   if (pool.length === 0) return undefined;
   const worker = pool[turn++ % pool.length];
