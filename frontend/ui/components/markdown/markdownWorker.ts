@@ -1,11 +1,33 @@
 // Formats Markdown texts off the page's thread: each request { id, text, maxElements } is answered
 // with { id, group } (the finished HTML tree as HTML, placed after its first part) or { id, tree } (where
 // it does not open with an element), { id, tooLarge: true } when the tree has more than
-// `maxElements` elements (the page would take too long to show them), or { id, error }.
+// `maxElements` elements (the page would take too long to show them), or { id, error }. A request
+// { warmUp, rounds } formats those texts so many times, answering nothing.
 import { elementCount, htmlGroup, markdownTree } from './markdownPipeline';
 
-self.onmessage = (event: MessageEvent<{ id: number; text: string; maxElements?: number }>) => {
+// Formats the warm-up texts one per task, so that a reply's texts coming meanwhile go first.
+function warmUp(texts: string[], rounds: number): void {
+  let left = texts.length * rounds;
+  const step = () => {
+    if (left <= 0) return;
+    const text = texts[--left % texts.length];
+    try {
+      const tree = markdownTree(text);
+      htmlGroup(tree);
+    } catch {
+      return;
+    }
+    setTimeout(step, 0);
+  };
+  step();
+}
+
+self.onmessage = (event: MessageEvent<{ id: number; text: string; maxElements?: number; warmUp?: string[]; rounds?: number }>) => {
   const { id, text, maxElements = Infinity } = event.data;
+  if (event.data.warmUp) {
+    warmUp(event.data.warmUp, event.data.rounds ?? 1);
+    return;
+  }
   try {
     const tree = markdownTree(text);
     if (elementCount(tree, maxElements) > maxElements) self.postMessage({ id, tooLarge: true });

@@ -56,8 +56,11 @@ export function workersAvailable(): boolean {
   return typeof Worker !== 'undefined' && (pool === undefined || pool.length > 0);
 }
 
-// Texts formatted once by each new worker, one for the quicker parse and one for the full pipeline
-// with the highlighter, so that the first reply's groups find both loaded and compiled.
+// Texts formatted by each new worker, one for the quicker parse and one for the full pipeline with the
+// highlighter, so that the first reply's groups find both loaded and compiled. The engine compiles a
+// function fully only after many runs: a few rounds take the first groups from several times slower
+// to about their usual time. A reply's texts go before the rounds still left.
+const WARM_UP_ROUNDS = 12;
 const WARM_UP = [
   '## a\n\nb **c** *d* `e`\n\n- f\n- g\n\n```python\ndef h(i):\n    return i\n```\n',
   '[j](https://k) ~~l~~\n\n> m\n\n| n |\n| - |\n| o |\n\n```js\nlet p = 1;\n```\n',
@@ -67,8 +70,7 @@ const WARM_UP = [
 export function warmUpWorkers(): void {
   if (pool !== undefined) return;
   pool = start();
-  // Id 0 is never waited for: the answer is dropped.
-  for (const w of pool) for (const text of WARM_UP) w.postMessage({ id: 0, text });
+  for (const w of pool) w.postMessage({ id: 0, warmUp: WARM_UP, rounds: WARM_UP_ROUNDS });
 }
 
 /** The finished tree of a text from a worker; null past `maxElements`; undefined where no worker can give it. */
