@@ -18,7 +18,8 @@ export const HtmlParts = memo(function HtmlParts({ lead, inner, rest }: HtmlGrou
     return () => {
       for (const node of nodes) node.remove();
     };
-  }, [rest]);
+    // Placed again whenever the first part may be another element.
+  }, [lead, inner, rest]);
   // A root of one element: the fragment's only child.
   const element = (treeElements({ type: 'root', children: [lead] }).props as { children: ReactElement<LeadProps> }).children;
   return cloneElement(element, { ref: first, ...(inner ? { dangerouslySetInnerHTML: { __html: inner } } : {}) });
