@@ -129,9 +129,15 @@ test('a 1,000-message conversation opens, scrolls to its oldest message and back
     // streams sit where they sit once it is complete and all its parts are laid out.
     provider.setHandler(() => ({ ...answer({ content: LONG_REPLY, deltas: 300, chunks: 300 }), delayMs: 5 }));
     await driver.executeScript('arguments[0].click();', await driver.findElement(By.xpath("//button[contains(., '新建')]")));
-    const fresh = await p.waitFor(By.css('textarea'));
-    await driver.wait(() => fresh.isEnabled(), 5000);
-    await fresh.sendKeys('长回答', Key.ENTER);
+    // The new conversation's input, once the old rows are gone and it can take the focus (the input
+    // found a moment earlier may be one that cannot yet).
+    await waitUntil('the new conversation taking the message', async () => {
+      if ((await driver.findElements(By.css('[data-testid="message-row"]'))).length > 0) return null;
+      const fresh = await driver.findElement(By.css('textarea'));
+      if (!(await fresh.isEnabled())) return null;
+      await fresh.sendKeys('长回答', Key.ENTER);
+      return true;
+    });
     // Once the view shows parts of every kind (the reply comes into view under the new message).
     const KINDS = ['H2', 'P', 'DIV', 'UL', 'OL'];
     const during = await waitUntil('a long live reply filling the view', async () => {
