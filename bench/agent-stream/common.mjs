@@ -1,5 +1,6 @@
 // What the stream benches share: the reply the fake provider streams, the frame watch, the program's
 // page watch and the bare pages in the same web view.
+import { newConversationInput } from '../../e2e/chat.js';
 import { startFakeProvider, answer } from '../../frontend/agent/testing/fakeProvider.mjs';
 import { median } from '../pageBundle.mjs';
 
@@ -191,12 +192,8 @@ export async function startReplyProvider() {
 /** Sends one message in a new conversation of the program's page and waits for the reply to settle;
  *  window.__bench as the page left it, and whether it settled. */
 export async function streamReply(p, provider, prompt, verbose = false) {
-  const { driver, By } = p;
-  const newChat = await p.waitFor(By.xpath("//button[contains(., '新建')]"));
-  await driver.executeScript('arguments[0].click();', newChat);
-  await driver.wait(async () => (await driver.findElements(By.css('[data-testid="message-row"]'))).length === 0, 10000);
-  const input = await p.waitFor(By.css('textarea'));
-  await driver.wait(() => input.isEnabled(), 10000);
+  const { driver } = p;
+  const input = await newConversationInput(p);
   await driver.executeScript(PROGRAM_WATCH, END, provider.url, verbose);
   await input.sendKeys(prompt, ENTER);
   const settled = await driver

@@ -10,6 +10,7 @@
 // Run under a display:  CORVANE_BIN=build/corvane xvfb-run -a -s "-screen 0 1400x900x24" node bench/hostile-replies/run.mjs
 // BENCH_RUNS (default 3); BENCH_VERBOSE=1 prints each reply's gaps over 300 ms; BENCH_CASES (comma list, default all); BENCH_TIMEOUT (ms per reply, default 180000).
 import { startProgram } from '../../e2e/harness.js';
+import { newConversationInput } from '../../e2e/chat.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 import { median } from '../pageBundle.mjs';
 
@@ -79,12 +80,8 @@ async function settle(driver) {
 }
 
 async function live(p, name) {
-  const { driver, By } = p;
-  const newChat = await p.waitFor(By.xpath("//button[contains(., '新建')]"));
-  await driver.executeScript('arguments[0].click();', newChat);
-  await driver.wait(async () => (await driver.findElements(By.css('[data-testid="message-row"]'))).length === 0, 10000);
-  const input = await p.waitFor(By.css('textarea'));
-  await driver.wait(() => input.isEnabled(), 10000);
+  const { driver } = p;
+  const input = await newConversationInput(p);
   await driver.executeScript(WATCH, END);
   await input.sendKeys(`hostile ${name}`, ENTER);
   return settle(driver);

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
 import { startProgram } from '../harness.js';
 import { waitUntil } from '../waitUntil.js';
+import { newConversationInput } from '../chat.js';
 import { answer, startFakeProvider } from '../../frontend/agent/testing/fakeProvider.mjs';
 
 const DEVICE = `${Date.now().toString(36)}-e2elong1`;
@@ -128,14 +129,10 @@ test('a 1,000-message conversation opens, scrolls to its oldest message and back
     // A long reply in a new conversation grows below the reader: the parts in view while it
     // streams sit where they sit once it is complete and all its parts are laid out.
     provider.setHandler(() => ({ ...answer({ content: LONG_REPLY, deltas: 300, chunks: 300 }), delayMs: 5 }));
-    await driver.executeScript('arguments[0].click();', await driver.findElement(By.xpath("//button[contains(., '新建')]")));
-    // The new conversation's input, once the old rows are gone and it can take the focus (the input
-    // found a moment earlier may be one that cannot yet).
+    await newConversationInput(p);
+    // The input may not take the focus yet for a moment: it is looked up again until it takes the message.
     await waitUntil('the new conversation taking the message', async () => {
-      if ((await driver.findElements(By.css('[data-testid="message-row"]'))).length > 0) return null;
-      const fresh = await driver.findElement(By.css('textarea'));
-      if (!(await fresh.isEnabled())) return null;
-      await fresh.sendKeys('长回答', Key.ENTER);
+      await (await driver.findElement(By.css('textarea'))).sendKeys('长回答', Key.ENTER);
       return true;
     });
     // Once the view shows parts of every kind (the reply comes into view under the new message).

@@ -2,17 +2,13 @@ import '../../testing';
 import { cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import { BlockMarkdown } from './BlockMarkdown';
-import { htmlGroup, markdownTree } from './markdownPipeline';
-import { formattedElements, renderBlock } from './MarkdownRenderer';
+import { renderBlock } from './MarkdownRenderer';
+import { workerElements } from './testing/formatted';
 
 afterEach(cleanup);
 
 // A worker's answer, as it reaches the page.
-const formatAhead = (text: string) => {
-  const tree = markdownTree(text);
-  const group = htmlGroup(tree);
-  return Promise.resolve(formattedElements(structuredClone(group ? { group } : { tree })));
-};
+const formatAhead = (text: string) => Promise.resolve(workerElements(text));
 const section = (tag: string, i: number) => `## ${tag}${i}\n\n${'正文 '.repeat(300)}\n\n- ${tag}${i} 项`;
 const textOf = (tag: string, n: number) => Array.from({ length: n }, (_, i) => section(tag, i)).join('\n\n');
 const headings = (c: HTMLElement) => [...c.querySelectorAll('h2')].map((h) => h.textContent);

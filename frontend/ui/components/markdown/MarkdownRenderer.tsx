@@ -4,8 +4,8 @@ import { styleFactory } from '../../styles/StyleFactory';
 import { cssDeclarations } from '../../styles/cssText';
 import { BlockMarkdown, createFormatAhead, type BlockFormatter } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
-import { classOf, markdownTree, treeElements, type StyledKind } from './markdownPipeline';
-import { treeFromWorker, workersAvailable, type Formatted } from './markdownWorkerClient';
+import { classOf, markdownTree, treeElements, type Formatted, type StyledKind } from './markdownPipeline';
+import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
 import { HtmlParts } from './HtmlParts';
 import { DEFERRED_RULE, useDeferredLayout } from './deferredLayout';
 

@@ -203,12 +203,15 @@ function likeTreeElements(tree: Root): void {
   });
 }
 
-/** `tree` cut for the crossing: what it holds goes as HTML, which costs less to send and which the
- *  page's engine parses faster than any script builds it; its first part goes as a tree, for the page
- *  to place the rest after. Undefined for a tree that does not open with an element. */
-export function htmlGroup(tree: Root): HtmlGroup | undefined {
+/** A worker's answer: a text's finished tree, or the same as HTML. */
+export type Formatted = { tree: Root } | { group: HtmlGroup };
+
+/** `tree` as a worker hands it over. What it holds goes as HTML, which costs less to send and which
+ *  the page's engine parses faster than any script builds it; its first part goes as a tree, for the
+ *  page to place the rest after. A tree that does not open with an element goes as it is. */
+export function formatted(tree: Root): Formatted {
   const [first, ...after] = tree.children;
-  if (first?.type !== 'element') return undefined;
+  if (first?.type !== 'element') return { tree };
   likeTreeElements(tree);
-  return { lead: { ...first, children: [] }, inner: toHtml(first.children), rest: toHtml(after) };
+  return { group: { lead: { ...first, children: [] }, inner: toHtml(first.children), rest: toHtml(after) } };
 }

@@ -1,9 +1,8 @@
 // Formats Markdown texts off the page's thread: each request { id, text, maxElements } is answered
-// with { id, group } (the finished HTML tree as HTML, placed after its first part) or { id, tree } (where
-// it does not open with an element), { id, tooLarge: true } when the tree has more than
+// with { id, answer } (the finished HTML tree, mostly as HTML: `formatted`), { id, tooLarge: true } when the tree has more than
 // `maxElements` elements (the page would take too long to show them), or { id, error }. A request
 // { warmUp, rounds } formats those texts so many times, answering nothing.
-import { elementCount, htmlGroup, markdownTree } from './markdownPipeline';
+import { elementCount, formatted, markdownTree } from './markdownPipeline';
 
 // Formats the warm-up texts one per task, so that a reply's texts coming meanwhile go first.
 function warmUp(texts: string[], rounds: number): void {
@@ -12,8 +11,7 @@ function warmUp(texts: string[], rounds: number): void {
     if (left <= 0) return;
     const text = texts[--left % texts.length];
     try {
-      const tree = markdownTree(text);
-      htmlGroup(tree);
+      formatted(markdownTree(text));
     } catch {
       return;
     }
@@ -31,10 +29,7 @@ self.onmessage = (event: MessageEvent<{ id: number; text: string; maxElements?: 
   try {
     const tree = markdownTree(text);
     if (elementCount(tree, maxElements) > maxElements) self.postMessage({ id, tooLarge: true });
-    else {
-      const group = htmlGroup(tree);
-      self.postMessage(group ? { id, group } : { id, tree });
-    }
+    else self.postMessage({ id, answer: formatted(tree) });
   } catch (err) {
     self.postMessage({ id, error: String(err) });
   }

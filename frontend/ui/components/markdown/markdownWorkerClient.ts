@@ -2,11 +2,7 @@
 // given texts in turn (a long reply's groups then format side by side). Where no worker can run
 // (tests, a failed start) or a worker breaks, requests answer undefined and the caller formats on
 // the page. A tree with more elements than asked for is answered null.
-import type { Root } from 'hast';
-import type { HtmlGroup } from './markdownPipeline';
-
-/** A worker's answer: a text's finished tree, or the same as HTML. */
-export type Formatted = { tree: Root } | { group: HtmlGroup };
+import type { Formatted } from './markdownPipeline';
 
 const POOL_SIZE = 2;
 
@@ -27,11 +23,11 @@ function giveUp(): void {
 function startOne(): Worker | undefined {
   try {
     const w = new Worker(new URL('./markdownWorker.ts', import.meta.url), { type: 'module' });
-    w.onmessage = (event: MessageEvent<{ id: number; tree?: Root; group?: HtmlGroup; tooLarge?: boolean; error?: string }>) => {
-      const { id, tree, group, tooLarge } = event.data;
+    w.onmessage = (event: MessageEvent<{ id: number; answer?: Formatted; tooLarge?: boolean; error?: string }>) => {
+      const { id, answer, tooLarge } = event.data;
       const entry = waiting.get(id);
       waiting.delete(id);
-      entry?.resolve(tooLarge ? null : group ? { group } : tree ? { tree } : undefined);
+      entry?.resolve(tooLarge ? null : answer);
     };
     w.onerror = giveUp;
     w.onmessageerror = giveUp;
