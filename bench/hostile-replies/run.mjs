@@ -2,7 +2,8 @@
 // format: 450 nested list levels, a 2,000 × 100 table, a 2 MB single line, and, as the reference
 // in the same run, an ordinary Markdown reply of about 200 KB (headings, lists, code). Each reply
 // is shown two ways: live (streamed by the fake provider as fast as it can send, then stored) and
-// stored (a conversation saved before the start, opened from the sidebar).
+// stored (a conversation saved before the start, opened from the sidebar). Live, the 2 MB line goes
+// past the longest answer the program takes and ends in its error reply.
 //   gap   - the longest frame gap from the first byte (live) or the click (stored) until the page
 //           has been still for 2 s after the stored reply shows its end with every part formatted
 //           (or shown as plain text for good)
@@ -19,6 +20,9 @@ const RUNS = Number(process.env.BENCH_RUNS ?? 3);
 const TIMEOUT = Number(process.env.BENCH_TIMEOUT ?? 180000);
 const DEVICE = `${Date.now().toString(36)}-benchhos`;
 const END = 'BENCH-END-OF-REPLY';
+// A reply longer than the program takes from a model (the 2 MB line, live) ends in an error reply
+// with this text instead of its end marker.
+const CUT_SHORT = 'Model answer exceeded';
 
 const ordinary = () => {
   const parts = [];
@@ -41,9 +45,10 @@ export const CASES = {
 // A tag of its own on every reply, so none finds its parts formatted by an earlier one.
 const textOf = (name, tag) => `回复 ${tag}\n\n${CASES[name]()}\n\n${END}`;
 
-// Frame gaps from window.__hb.start until the page has been still 2 s after the end marker showed.
+// Frame gaps from window.__hb.start until the page has been still 2 s after the end marker (or the
+// error reply of a reply cut short) showed.
 const WATCH = `
-  const END = arguments[0];
+  const [END, CUT_SHORT] = arguments;
   const b = (window.__hb = { start: 0, maxGap: 0, shown: 0, done: false, gaps: [] });
   let last = 0, changed = performance.now();
   const obs = new MutationObserver(() => (changed = performance.now()));
@@ -59,10 +64,11 @@ const WATCH = `
     if (b.start && !b.shown) {
       const rows = document.querySelectorAll('[data-testid="message-row"][data-role="assistant"]');
       const row = rows[rows.length - 1];
-      // The end marker in the stored reply and no part left waiting to be formatted (a part shown
-      // as plain text for good carries data-plain-text).
-      const waiting = row && row.querySelector('.markdown-body > p[style*="pre-"]:not([data-plain-text])');
-      if (!document.querySelector('[data-testid="live-reply"]') && row && row.textContent.includes(END) && !waiting) b.shown = t;
+      // The end marker in the stored reply, or the error reply after what was kept of it, and no part
+      // left waiting to be formatted (a part shown as plain text for good carries data-plain-text).
+      const waiting = document.querySelector('[data-testid="message-row"][data-role="assistant"] .markdown-body > p[style*="pre-"]:not([data-plain-text])');
+      const ended = row && (row.textContent.includes(END) || row.textContent.includes(CUT_SHORT));
+      if (!document.querySelector('[data-testid="live-reply"]') && ended && !waiting) b.shown = t;
     }
     if (b.shown && t - Math.max(changed, b.shown) > 2000) { b.done = true; obs.disconnect(); return; }
     requestAnimationFrame(tick);
@@ -82,7 +88,7 @@ async function settle(driver) {
 async function live(p, name) {
   const { driver } = p;
   const input = await newConversationInput(p);
-  await driver.executeScript(WATCH, END);
+  await driver.executeScript(WATCH, END, CUT_SHORT);
   await input.sendKeys(`hostile ${name}`, ENTER);
   return settle(driver);
 }
@@ -90,7 +96,7 @@ async function live(p, name) {
 async function stored(p, name) {
   const { driver, By } = p;
   const item = await p.waitFor(By.xpath(`//*[@data-testid='chat-item'][contains(., '存储 ${name}')]`), 20000);
-  await driver.executeScript(WATCH, END);
+  await driver.executeScript(WATCH, END, CUT_SHORT);
   await driver.executeScript('window.__hb.start = performance.now(); arguments[0].click();', item);
   return settle(driver);
 }

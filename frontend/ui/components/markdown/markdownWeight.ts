@@ -122,7 +122,16 @@ function keepSpaces(text: string): string {
     .replace(/^[ \t]+/gm, (lead) => NBSP.repeat(lead.replace(/\t/g, '    ').length))
     .replace(/ {2,}/g, (run) => NBSP.repeat(run.length - 1) + ' ');
 }
-const pieceStyle: CSSProperties = { display: 'block' };
+/** Characters on a line of the reply's width, for a piece's height before its layout. */
+const LINE_CHARS_GUESS = 60;
+
+/** A piece is laid out only near the viewport: a reply of megabytes would otherwise hold the page's
+ *  thread for seconds laying out text nobody sees. Until then it takes about the height of its lines. */
+function pieceStyle(piece: string): CSSProperties {
+  let lines = 0;
+  for (const line of piece.split('\n')) lines += Math.max(1, Math.ceil(line.length / LINE_CHARS_GUESS));
+  return { display: 'block', contentVisibility: 'auto', containIntrinsicSize: `auto ${(lines * 1.4).toFixed(1)}em` };
+}
 
 /** Cuts after a line break near the end of each piece where there is one, so pieces keep their places. */
 function pieces(text: string): string[] {
@@ -144,6 +153,6 @@ export function plainBlock(text: string, final = false): ReactNode {
   // Text that stays plain is marked data-plain-text, text waiting to be formatted data-waiting.
   const marker = final ? { 'data-plain-text': '' } : { 'data-waiting': '' };
   if (!final && text.length <= MAX_KEPT_SPACES_CHARS) return createElement('p', { style: plainStyle, ...marker }, keepSpaces(text));
-  const children = pieces(text).map((piece, i) => createElement('span', { key: i, style: pieceStyle }, piece));
+  const children = pieces(text).map((piece, i) => createElement('span', { key: i, style: pieceStyle(piece) }, piece));
   return createElement('p', { style: plainLinesStyle, ...marker }, children);
 }
