@@ -1,4 +1,4 @@
-import { memo, useEffect, useState } from 'react';
+import { memo, useEffect, useReducer, useState } from 'react';
 import { MessageCollaborationPanel } from '../../agent/collaboration/CollaborationPanel';
 import { StreamingStore, useStreamingMessage } from '../../agent/streaming/streamingStore';
 import { liveFormatAhead } from '../../ui/components/markdown/MarkdownRenderer';
@@ -10,7 +10,14 @@ import { MessageBubble } from './MessageBubble';
 import { useModels } from './ModelsContext';
 import { useMessageHoverActions } from './useMessageHoverActions';
 
+/** How long a finished stream's last groups may keep its reply live while the workers format them. */
+const SETTLE_MS = 100;
+// Replies whose stream has completed and whose last groups are still with the workers. Read while
+// rendering: the view learns of the end in the same task that starts the wait.
+const settling = new Set<string>();
+
 function MessageItemImpl({ message }: { message: DisplayMessage }) {
+  const [, settled] = useReducer((n: number) => n + 1, 0);
   const [showReasoning, setShowReasoning] = useState(true);
   const hover = useMessageHoverActions();
   const snapshot = useStreamingMessage(message.id);
@@ -18,7 +25,9 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   const s = styleFactory.createMessageStyles();
 
   const isUser = message.role === 'user';
-  const live = snapshot.status === 'streaming';
+  // A completed stream stays live until its last groups are formatted (a moment at most): its parts
+  // held below the view then come in once, formatted, rather than as plain text first.
+  const live = snapshot.status === 'streaming' || (snapshot.status === 'completed' && settling.has(message.id));
   // A finished stream shows in its bubble at once, with its actions, from the stream's final text (the
   // text being stored) until the stored reply replaces the placeholder.
   const storing = snapshot.status === 'completed' && !message.content && !message.reasoningContent;
@@ -29,9 +38,22 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   // The workers take each finished part of a live reply from the stream itself, not at the view's renders.
   useEffect(() => {
     if (!live) return;
-    const feed = liveFormatAhead();
-    if (!feed) return;
-    return StreamingStore.subscribe(message.id, () => feed(StreamingStore.getStreamSnapshot(message.id).content));
+    const ahead = liveFormatAhead();
+    if (!ahead) return;
+    const id = message.id;
+    let finished = false;
+    return StreamingStore.subscribe(id, () => {
+      const { status, content } = StreamingStore.getStreamSnapshot(id);
+      if (status === 'streaming') ahead.feed(content);
+      else if (status === 'completed' && !finished) {
+        finished = true;
+        settling.add(id);
+        void ahead.finish(content, SETTLE_MS).then(() => {
+          settling.delete(id);
+          settled();
+        });
+      }
+    });
   }, [live, message.id]);
 
   let content = null;

@@ -10,6 +10,14 @@ import { MessageItem } from './MessageItem';
 import { MessageList } from './MessageList';
 import { ModelsProvider } from './ModelsContext';
 import { FIRST_ROWS } from './useWindowedRows';
+import type { FormatAhead } from '../../ui/components/markdown/BlockMarkdown';
+
+// No workers here: a test that needs them gives its own stand-in.
+let workersStandIn: (() => FormatAhead) | undefined;
+vi.mock(import('../../ui/components/markdown/MarkdownRenderer'), async (original) => {
+  const actual = await original();
+  return { ...actual, liveFormatAhead: () => workersStandIn?.() ?? actual.liveFormatAhead() };
+});
 
 const msg = (id: string, role: string, content: string, extra: Partial<Message> = {}): Message =>
   ({ id, conversationId: 'c1', role, content, status: 'sent', isTemp: false, createdAt: new Date(), ...extra }) as Message;
@@ -237,6 +245,32 @@ describe('MessageItem', () => {
     expect(bubble().querySelector('h2')).toBe(heading);
     expect(bubble().querySelector('pre code')).toBe(code);
     StreamingStore.cleanup('live2');
+  });
+
+  it('a completed stream stays live until the workers have its last groups formatted', async () => {
+    let formatted = () => {};
+    const finish = vi.fn((_text: string, _withinMs: number) => new Promise<void>((resolve) => (formatted = resolve)));
+    workersStandIn = () => ({ feed: () => {}, finish });
+    try {
+      render(<MessageItem message={{ id: 'live3', role: 'assistant', content: '', modelId: 'm1' }} />);
+      await act(async () => {
+        StreamingStore.startStream('live3', 'm1');
+        StreamingStore.updateContent('live3', { content: 'done *now*', reasoning: '', modelId: 'm1' });
+        await new Promise((r) => setTimeout(r, 30));
+      });
+      await act(async () => {
+        StreamingStore.completeStream('live3');
+        await new Promise((r) => setTimeout(r, 30));
+      });
+      expect(finish).toHaveBeenCalledWith('done *now*', 100);
+      expect(screen.getByTestId('live-reply')).toBeTruthy();
+      await act(async () => formatted());
+      expect(screen.queryByTestId('live-reply')).toBeNull();
+      expect(screen.getByTestId('message-row').querySelector('[data-bubble="ai"] em')!.textContent).toBe('now');
+    } finally {
+      workersStandIn = undefined;
+      StreamingStore.cleanup('live3');
+    }
   });
 
   it('clicking the model avatar toggles the reasoning; without reasoning it is not clickable', () => {

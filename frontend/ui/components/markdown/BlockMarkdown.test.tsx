@@ -1,6 +1,7 @@
 import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BlockMarkdown, createFormatAhead } from './BlockMarkdown';
+import type { ReactNode } from 'react';
 import { MAX_FORMATTED_CHARS, MAX_NESTING, MAX_PAGE_CHARS } from './markdownWeight';
 
 afterEach(cleanup);
@@ -152,14 +153,52 @@ describe('BlockMarkdown', () => {
       const text = textOf('s', 4);
       // The stream grows between the view's renders: each finished group is handed on as it ends,
       // the growing last one never.
-      for (let n = 100; n < text.length; n += 700) feed(text.slice(0, n));
-      feed(text);
+      for (let n = 100; n < text.length; n += 700) feed.feed(text.slice(0, n));
+      feed.feed(text);
       expect(away).toEqual(['s0', 's1', 's2']);
       await act(async () => undefined);
       const { container } = render(<BlockMarkdown content={text} renderBlock={renderBlock} formatAhead={formatAhead} progressive />);
       expect([...container.querySelectorAll('article')].map((e) => e.textContent)).toEqual(['s0', 's1', 's2']);
       expect(away).toEqual(['s0', 's1', 's2']);
       expect(renderBlock).not.toHaveBeenCalled();
+    });
+
+    it('at the end of a stream hands on the rest, its last group too, and waits for the answers a bounded time', async () => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+      try {
+        const answers = new Map<string, () => void>();
+        const renderBlock = (text: string) => <section>{text.slice(0, 2)}</section>;
+        const formatAhead = (text: string) =>
+          new Promise<ReactNode>((resolve) => answers.set(text.slice(0, 2), () => resolve(<article>{text.slice(0, 2)}</article>)));
+        const ended = async (ahead: ReturnType<typeof createFormatAhead>, text: string) => {
+          let done = false;
+          void ahead.finish(text, 100).then(() => (done = true));
+          await act(async () => undefined);
+          return () => done;
+        };
+        const ahead = createFormatAhead(renderBlock, formatAhead);
+        const text = textOf('e', 3);
+        ahead.feed(text);
+        expect([...answers.keys()]).toEqual(['e0', 'e1']);
+        const done = await ended(ahead, text);
+        expect([...answers.keys()]).toEqual(['e0', 'e1', 'e2']);
+        answers.get('e2')!();
+        answers.get('e0')!();
+        await act(async () => undefined);
+        expect(done()).toBe(false);
+        answers.get('e1')!();
+        await act(async () => undefined);
+        expect(done()).toBe(true);
+        // An answer that does not come holds the end back no longer than asked.
+        const late = createFormatAhead(renderBlock, formatAhead);
+        const lateDone = await ended(late, textOf('l', 2));
+        await act(async () => vi.advanceTimersByTime(99));
+        expect(lateDone()).toBe(false);
+        await act(async () => vi.advanceTimersByTime(1));
+        expect(lateDone()).toBe(true);
+      } finally {
+        vi.useRealTimers();
+      }
     });
 
     it('keeps a live text’s new groups unmounted while its end is far below the view, and mounts them once near or complete', async () => {

@@ -80,22 +80,22 @@ function formatSlice(): void {
   if (queue.length > 0) sliceTimer = setTimeout(formatSlice, 0);
 }
 
-// Groups handed to the off-thread formatter and not answered yet, with the time each was handed on.
-const asked = new WeakMap<BlockRenderer, Map<string, number>>();
+// Groups handed to the off-thread formatter and not answered yet, with the time each was handed on
+// and the moment its answer is in.
+const asked = new WeakMap<BlockRenderer, Map<string, { since: number; answered: Promise<void> }>>();
 
 // Formatters that could not format a group: the page formats a live text's last group again.
 const failed = new WeakSet<BlockFormatter>();
 
 /** Hands a group to `formatAhead`; false where it cannot take it. */
 function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): boolean {
-  const set = entryOf(asked, render, () => new Map<string, number>());
+  const set = entryOf(asked, render, () => new Map<string, { since: number; answered: Promise<void> }>());
   if (set.has(text)) return true;
   const answer = formatAhead(text);
   if (!answer) {
     failed.add(formatAhead);
     return false;
   }
-  set.set(text, performance.now());
   const done = (node: ReactNode | undefined) => {
     set.delete(text);
     if (node === undefined) failed.add(formatAhead);
@@ -105,31 +105,59 @@ function ask(render: BlockRenderer, formatAhead: BlockFormatter, text: string): 
     else if (weighMarkdown(text) === 'light') enqueue(render, text);
     else remember(cache, text, plainBlock(text, true));
   };
-  answer.then(done, () => done(undefined));
+  set.set(text, { since: performance.now(), answered: answer.then(done, () => done(undefined)) });
   return true;
+}
+
+/** What hands a streaming text's groups to the off-thread formatter as the stream brings them. */
+export interface FormatAhead {
+  /** Give it each new text of the stream in turn: its finished groups are handed on. */
+  feed(text: string): void;
+  /** The stream's final text: every group not handed on yet, its last one too, is handed on now.
+   *  Resolves once all of the text's groups with the formatter are answered, or after `withinMs`. */
+  finish(text: string, withinMs: number): Promise<void>;
 }
 
 /**
  * Hands the finished groups of a text still arriving to `formatAhead` as soon as they are complete,
  * between the page's renders of it, so that the workers keep pace with the stream rather than
- * getting a batch at each render. Give it each new text of one stream in turn.
+ * getting a batch at each render.
  */
-export function createFormatAhead(renderBlock: BlockRenderer, formatAhead: BlockFormatter): (text: string) => void {
+export function createFormatAhead(renderBlock: BlockRenderer, formatAhead: BlockFormatter): FormatAhead {
   const split = createGroupSplitter(GROUP_CHARS);
   let handed = 0;
   let offset = 0;
-  return (text) => {
+  // Groups keep their places as the text grows; those already handed on are not looked at again.
+  const hand = (groups: string[], end: number) => {
     if (failed.has(formatAhead)) return;
-    const groups = split(text);
-    // Groups keep their places as the text grows; those already handed on are not looked at again.
     const cache = cacheOf(renderBlock);
-    for (let i = handed; i < groups.length - 1; i++) {
+    for (let i = handed; i < end; i++) {
       const group = groups[i];
       offset += group.length;
       handed = i + 1;
       if (offset > MAX_FORMATTED_CHARS) return;
       if (!cache.has(group) && weighMarkdown(group) === 'light' && !ask(renderBlock, formatAhead, group)) return;
     }
+  };
+  return {
+    feed(text) {
+      const groups = split(text);
+      hand(groups, groups.length - 1);
+    },
+    finish(text, withinMs) {
+      const groups = split(text);
+      hand(groups, groups.length);
+      const waiting = asked.get(renderBlock);
+      const answers = groups.flatMap((group) => waiting?.get(group)?.answered ?? []);
+      if (answers.length === 0) return Promise.resolve();
+      return new Promise((resolve) => {
+        const timer = setTimeout(resolve, withinMs);
+        void Promise.all(answers).then(() => {
+          clearTimeout(timer);
+          resolve();
+        });
+      });
+    },
   };
 }
 
@@ -238,7 +266,7 @@ export function BlockMarkdown({
     // A streamed group that came in since the last render waits unseen, a moment at most, for its
     // formatted form: shown as text first, it would be laid out twice.
     if (node === undefined && streamed.current && i >= visible.current && held === blocks.length && !liveTail) {
-      const since = asked.get(renderBlock)?.get(text);
+      const since = asked.get(renderBlock)?.get(text)?.since;
       if (cache.has(text) || (since !== undefined && performance.now() - since < HOLD_MS)) held = i;
     }
     // Below the view, mounting them would only lay out and paint what nobody sees.

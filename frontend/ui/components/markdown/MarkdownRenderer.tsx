@@ -2,7 +2,7 @@ import { memo, type CSSProperties } from 'react';
 import { codeStyleManager } from '../../theme/CodeStyleManager';
 import { styleFactory } from '../../styles/StyleFactory';
 import { cssDeclarations } from '../../styles/cssText';
-import { BlockMarkdown, createFormatAhead, type BlockFormatter } from './BlockMarkdown';
+import { BlockMarkdown, createFormatAhead, type BlockFormatter, type FormatAhead } from './BlockMarkdown';
 import { MAX_ELEMENTS, plainBlock } from './markdownWeight';
 import { classOf, markdownTree, treeElements, type Formatted, type StyledKind } from './markdownPipeline';
 import { treeFromWorker, workersAvailable } from './markdownWorkerClient';
@@ -98,7 +98,7 @@ const formatAhead: BlockFormatter = (text) =>
 export const formattedElements = (answer: Formatted) => ('group' in answer ? <HtmlParts {...answer.group} /> : treeElements(answer.tree));
 
 /** A feed for one streaming text: give it each new text, and its finished groups go to the workers at once. */
-export function liveFormatAhead(): ((text: string) => void) | undefined {
+export function liveFormatAhead(): FormatAhead | undefined {
   return workersAvailable() ? createFormatAhead(renderBlock, formatAhead) : undefined;
 }
 
