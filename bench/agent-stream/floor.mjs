@@ -6,6 +6,9 @@
 //   formatted - appends the parts whose text has arrived, as HTML, each as soon as it has, into a
 //               container dressed as the program's (its out-of-sight parts left out of layout alike)
 //   flat      - the same with code boxes that do not scroll sideways
+//   inpage    - the program's own page, after a reply of its own: that reply's text emptied and the
+//               parts appended into it as in `formatted` (the list, the bubble, the rest of the
+//               window around it; the process is warm for both of its streams)
 // For each, cold (the process's first stream) and warm (its second): total, from the first byte to
 // the first frame after the last part is in, and the longest frame gap; the ratios to `append`
 // measured in the same repetition. The program's own figures against `append` (run.mjs) read
@@ -49,7 +52,17 @@ const FORMATTED_PAGE = `
   void probe.offsetHeight;
   probe.remove();`;
 
-const VARIANTS = ['append', 'formatted', 'flat'];
+// The program's stored row emptied, its text container the target of the parts.
+const IN_PAGE = `
+  const row = (() => { ${LAST_REPLY} })();
+  const body = row.querySelector('.markdown-body');
+  for (const el of document.querySelectorAll('#fmt')) el.removeAttribute('id');
+  body.replaceChildren();
+  body.id = 'fmt';
+  const list = document.querySelector('[data-testid="message-list"]');
+  list.scrollTop = list.scrollHeight;`;
+
+const VARIANTS = ['append', 'formatted', 'flat', 'inpage'];
 
 async function main() {
   const { provider, files } = await startReplyProvider();
@@ -70,10 +83,17 @@ async function main() {
       const variant = VARIANTS[(k + run) % VARIANTS.length];
       const p = await startProgram({ name: `bench-floor-${variant}-${run}`, files });
       try {
-        await p.driver.executeScript(BARE_PAGE);
-        if (variant !== 'append') await p.driver.executeScript(FORMATTED_PAGE, cap, variant === 'flat');
+        if (variant === 'inpage') {
+          const { settled } = await streamReply(p, provider, '写一篇长文');
+          if (!settled) throw new Error('the program did not settle its reply');
+          await p.driver.sleep(500);
+        } else {
+          await p.driver.executeScript(BARE_PAGE);
+          if (variant !== 'append') await p.driver.executeScript(FORMATTED_PAGE, cap, variant === 'flat');
+        }
         r[variant] = [];
         for (let i = 0; i < 2; i++) {
+          if (variant === 'inpage') await p.driver.executeScript(IN_PAGE);
           const res = await p.driver.executeAsyncScript(BARE_STREAM, provider.url, true, variant === 'append' ? null : cap.parts);
           if (res.error) throw new Error(res.error);
           r[variant].push(res);
@@ -90,7 +110,7 @@ async function main() {
   await provider.close();
   for (const [i, reply] of ['cold', 'warm'].entries()) {
     console.log(`${reply} (median (min–max) over ${RUNS}):`);
-    for (const v of ['formatted', 'flat']) {
+    for (const v of ['formatted', 'flat', 'inpage']) {
       const ratio = stats(runs.map((r) => r[v][i].total / r.append[i].total));
       const gap = stats(runs.map((r) => r[v][i].maxGap - r.append[i].maxGap));
       console.log(`  ${v}: total ÷ append page's ${fmt(ratio)}, longest frame gap − append page's ms ${fmt(gap, 0)}`);
