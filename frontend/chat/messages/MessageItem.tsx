@@ -2,6 +2,7 @@ import { memo, useEffect, useReducer, useState } from 'react';
 import { MessageCollaborationPanel } from '../../agent/collaboration/CollaborationPanel';
 import { StreamingStore, useStreamingMessage } from '../../agent/streaming/streamingStore';
 import { liveFormatAhead } from '../../ui/components/markdown/MarkdownRenderer';
+import type { FormatAhead } from '../../ui/components/markdown/BlockMarkdown';
 import { styleFactory } from '../../ui/styles/StyleFactory';
 import { Avatar } from '../../ui/components/avatar/Avatar';
 import type { DisplayMessage } from './displayMessage';
@@ -12,9 +13,9 @@ import { useMessageHoverActions } from './useMessageHoverActions';
 
 /** How long a finished stream's last groups may keep its reply live while the workers format them. */
 const SETTLE_MS = 100;
-// Replies whose stream has completed and whose last groups are still with the workers. Read while
-// rendering: the view learns of the end in the same task that starts the wait.
-const settling = new Set<string>();
+// The workers' feeds of the replies streaming here, until a completed stream's last groups are
+// formatted. Read while rendering: whichever render first sees the end keeps the reply live.
+const feeds = new Map<string, FormatAhead>();
 
 function MessageItemImpl({ message }: { message: DisplayMessage }) {
   const [, settled] = useReducer((n: number) => n + 1, 0);
@@ -27,7 +28,7 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   const isUser = message.role === 'user';
   // A completed stream stays live until its last groups are formatted (a moment at most): its parts
   // held below the view then come in once, formatted, rather than as plain text first.
-  const live = snapshot.status === 'streaming' || (snapshot.status === 'completed' && settling.has(message.id));
+  const live = snapshot.status === 'streaming' || (snapshot.status === 'completed' && feeds.has(message.id));
   // A finished stream shows in its bubble at once, with its actions, from the stream's final text (the
   // text being stored) until the stored reply replaces the placeholder.
   const storing = snapshot.status === 'completed' && !message.content && !message.reasoningContent;
@@ -41,20 +42,31 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
     const ahead = liveFormatAhead();
     if (!ahead) return;
     const id = message.id;
-    let finished = false;
-    return StreamingStore.subscribe(id, () => {
+    feeds.set(id, ahead);
+    const unsubscribe = StreamingStore.subscribe(id, () => {
       const { status, content } = StreamingStore.getStreamSnapshot(id);
       if (status === 'streaming') ahead.feed(content);
-      else if (status === 'completed' && !finished) {
-        finished = true;
-        settling.add(id);
-        void ahead.finish(content, SETTLE_MS).then(() => {
-          settling.delete(id);
-          settled();
-        });
-      }
     });
+    return () => {
+      unsubscribe();
+      if (feeds.get(id) === ahead) feeds.delete(id);
+    };
   }, [live, message.id]);
+  // At the end the feed hands on the rest and the reply stays live until it is formatted.
+  const completed = snapshot.status === 'completed';
+  useEffect(() => {
+    const id = message.id;
+    const ahead = feeds.get(id);
+    if (!completed || !ahead) return;
+    let current = true;
+    void ahead.finish(StreamingStore.getStreamSnapshot(id).content, SETTLE_MS).then(() => {
+      if (feeds.get(id) === ahead) feeds.delete(id);
+      if (current) settled();
+    });
+    return () => {
+      current = false;
+    };
+  }, [completed, message.id]);
 
   let content = null;
   if (isUser) {
