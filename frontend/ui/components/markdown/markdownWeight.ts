@@ -126,10 +126,14 @@ function keepSpaces(text: string): string {
 const LINE_CHARS_GUESS = 60;
 
 /** A piece is laid out only near the viewport: a reply of megabytes would otherwise hold the page's
- *  thread for seconds laying out text nobody sees. Until then it takes about the height of its lines. */
+ *  thread for seconds laying out text nobody sees. Until then it takes about the height of its lines,
+ *  each as the layout shows it: its runs of white space one space, none at its ends. */
 function pieceStyle(piece: string): CSSProperties {
   let lines = 0;
-  for (const line of piece.split('\n')) lines += Math.max(1, Math.ceil(line.length / LINE_CHARS_GUESS));
+  for (const line of piece.split('\n')) {
+    const shown = line.replace(/\s+/g, ' ').trim().length;
+    lines += Math.max(1, Math.ceil(shown / LINE_CHARS_GUESS));
+  }
   return { display: 'block', contentVisibility: 'auto', containIntrinsicSize: `auto ${(lines * 1.4).toFixed(1)}em` };
 }
 
