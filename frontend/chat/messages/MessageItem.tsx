@@ -29,8 +29,8 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   // A completed stream stays live until its last groups are formatted (a moment at most): its parts
   // held below the view then come in once, formatted, rather than as plain text first.
   const live = snapshot.status === 'streaming' || (snapshot.status === 'completed' && feeds.has(message.id));
-  // A finished stream shows in its bubble at once, with its actions, from the stream's final text (the
-  // text being stored) until the stored reply replaces the placeholder.
+  // A finished stream, no longer live, shows in its bubble with its actions, from the stream's final
+  // text (the text being stored) until the stored reply replaces the placeholder.
   const storing = snapshot.status === 'completed' && !message.content && !message.reasoningContent;
   const text = live || storing ? snapshot.content : message.content;
   const reasoning = live || storing ? snapshot.reasoning : message.reasoningContent;
