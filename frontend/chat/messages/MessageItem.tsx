@@ -26,12 +26,13 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
   const s = styleFactory.createMessageStyles();
 
   const isUser = message.role === 'user';
+  const completed = snapshot.status === 'completed';
   // A completed stream stays live until its last groups are formatted (a moment at most): its parts
   // held below the view then come in once, formatted, rather than as plain text first.
-  const live = snapshot.status === 'streaming' || (snapshot.status === 'completed' && feeds.has(message.id));
+  const live = snapshot.status === 'streaming' || (completed && feeds.has(message.id));
   // A finished stream, no longer live, shows in its bubble with its actions, from the stream's final
   // text (the text being stored) until the stored reply replaces the placeholder.
-  const storing = snapshot.status === 'completed' && !message.content && !message.reasoningContent;
+  const storing = completed && !message.content && !message.reasoningContent;
   const text = live || storing ? snapshot.content : message.content;
   const reasoning = live || storing ? snapshot.reasoning : message.reasoningContent;
   const shown = storing ? { ...message, content: text, reasoningContent: reasoning } : message;
@@ -53,7 +54,6 @@ function MessageItemImpl({ message }: { message: DisplayMessage }) {
     };
   }, [live, message.id]);
   // At the end the feed hands on the rest and the reply stays live until it is formatted.
-  const completed = snapshot.status === 'completed';
   useEffect(() => {
     const id = message.id;
     const ahead = feeds.get(id);
