@@ -19,6 +19,7 @@ describe('Markdown formatted off the page equals the page’s own', () => {
     ['raw HTML', 'Hello <b>bold</b> <script>alert(1)</script>\n\n<div onclick="x()">block</div>'],
     ['nested lists', '1. one\n   - a\n     1. deep\n2. two\n\n> quote\n> - in quote'],
     ['headings, rule, footnote', '# H1\n## H2\n### H3\n#### H4\n\n---\n\nText[^1]\n\n[^1]: note'],
+    ['quotes, ampersands and brackets in attributes', '[x](<https://a.b/?q=1&r=2> "say \\"hi\\" & <go> \'o\'")'],
     ['entities and quotes', 'a &amp; b &lt;c&gt; "d" \'e\' &copy; \\* x'],
     ['empty', ''],
   ])('%s', (_name, text) => {

@@ -4,7 +4,6 @@
 // elements, with no component to run for any of them. The page and the workers both format through
 // it; texts of the common kinds take the quicker parse (commonTree).
 import type { Element, Nodes, Parents, Root } from 'hast';
-import { toHtml } from 'hast-util-to-html';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
 import { urlAttributes } from 'html-url-attributes';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
@@ -18,6 +17,7 @@ import { unified } from 'unified';
 import { EXIT, visit } from 'unist-util-visit';
 import { VFile } from 'vfile';
 import { commonTree } from './commonTree';
+import { treeHtml } from './treeHtml';
 
 // The highlighter's attacher registers all its grammars each time it runs; one serves every text.
 // Only a named language is highlighted: no guessing for unlabelled blocks.
@@ -213,5 +213,5 @@ export function formatted(tree: Root): Formatted {
   const [first, ...after] = tree.children;
   if (first?.type !== 'element') return { tree };
   likeTreeElements(tree);
-  return { group: { lead: { ...first, children: [] }, inner: toHtml(first.children), rest: toHtml(after) } };
+  return { group: { lead: { ...first, children: [] }, inner: treeHtml(first.children), rest: treeHtml(after) } };
 }
