@@ -15,6 +15,13 @@ const CROSS_BLOCK = [
   new RegExp(LEAD + String.raw`<[A-Za-z/][^\n]*\n(?:[^\n]*\S[^\n]*\n)*?` + LEAD + String.raw`(?:\`{3,}|~{3,})`, 'm'),
 ];
 
+/** Whether `text` holds a construct that reaches across blocks. Each needs a "]:" or a "<", which
+ *  most texts lack; the patterns, tried at every line, run only where one is. */
+function crossesBlocks(text: string): boolean {
+  const [definition, ...html] = CROSS_BLOCK;
+  return (text.includes(']:') && definition.test(text)) || (text.includes('<') && html.some((re) => re.test(text)));
+}
+
 /**
  * Blocks joined back with "\n" give the text again. A cut is made only at a blank line outside
  * a code fence whose next line starts a new top-level block (not indented, not a lazy
@@ -22,7 +29,12 @@ const CROSS_BLOCK = [
  */
 export function splitMarkdownBlocks(text: string): string[] {
   if (!text) return [];
-  if (CROSS_BLOCK.some((re) => re.test(text))) return [text];
+  return crossesBlocks(text) ? [text] : cutBlocks(text);
+}
+
+/** `splitMarkdownBlocks` of a text known to hold nothing that reaches across blocks. */
+function cutBlocks(text: string): string[] {
+  if (!text) return [];
   const lines = text.split('\n');
   const blocks: string[] = [];
   let start = 0;
@@ -96,7 +108,7 @@ export function createGroupSplitter(minChars: number): (text: string) => string[
     let groups: string[];
     if (keptChars > 0 && text.startsWith(prevText)) {
       const tail = text.slice(keptChars);
-      groups = CROSS_BLOCK.some((re) => re.test(tail)) ? full(text) : kept.concat(groupBlocks(splitMarkdownBlocks(tail), minChars));
+      groups = crossesBlocks(tail) ? full(text) : kept.concat(groupBlocks(cutBlocks(tail), minChars));
     } else {
       groups = full(text);
     }
